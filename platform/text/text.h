@@ -42,7 +42,7 @@ std::u16string CodePageToUtf16(std::string_view bytes, int codePage);
 inline std::string Utf8ToAnsi(std::string_view utf8) { return Utf8ToCodePage(utf8, AnsiCodePage()); }
 inline std::string AnsiToUtf8(std::string_view ansi) { return CodePageToUtf8(ansi, AnsiCodePage()); }
 
-// Upper-case hexadecimal with leading zeros: Hex(0x25800, 8) is "00025800".
+// Upper-case hexadecimal with at least `digits` digits: HexUpper(0x25800, 8) is "00025800".
 std::string HexUpper(uint64_t value, int digits);
 
 }  // namespace platform

@@ -1,0 +1,317 @@
+#include "platform/text/text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The run-time library's rule: hexadecimal accepts up to 0xFFFFFFFF and wraps into the signed
+// range ("$FFFFFFFF" is -1); decimal must fit the signed range.
+bool ParseInteger(std::string_view text, int32_t& value) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < text.size() && text[i] == '$') {
+        hex = true;
+        ++i;
+    } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
+        hex = true;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i >= text.size()) {
+        return false;
+    }
+    uint64_t v = 0;
+    for (; i < text.size(); ++i) {
+        int d = hex ? HexValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (d < 0) {
+            return false;
+        }
+        v = v * (hex ? 16 : 10) + uint64_t(d);
+        if (v > (hex ? 0xFFFFFFFFull : 0x80000000ull)) {
+            return false;
+        }
+    }
+    if (hex) {
+        uint32_t u = static_cast<uint32_t>(v);
+        if (negative) {
+            u = 0u - u;
+        }
+        value = static_cast<int32_t>(u);
+        return true;
+    }
+    if (!negative && v > 0x7FFFFFFFull) {
+        return false;
+    }
+    value = negative ? static_cast<int32_t>(-static_cast<int64_t>(v)) : static_cast<int32_t>(v);
+    return true;
+}
+
+std::string LocaleName() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) {
+            return v;
+        }
+    }
+    return {};
+}
+
+bool LocaleIs(const std::string& locale, const char* prefix) {
+    return locale.rfind(prefix, 0) == 0;
+}
+
+const char* IconvName(int codePage) {
+    switch (codePage) {
+        case 936:
+            return "CP936";
+        case 950:
+            return "CP950";
+        case 54936:
+            return "GB18030";
+        case 1200:
+            return "UTF-16LE";
+        case 1201:
+            return "UTF-16BE";
+        case 65001:
+            return "UTF-8";
+        default:
+            return nullptr;
+    }
+}
+
+// One cached iconv descriptor per (from, to) pair and thread; font libraries convert tens of
+// thousands of characters, so opening a descriptor per call would dominate.
+iconv_t Converter(int from, int to) {
+    struct Closer {
+        std::map<std::pair<int, int>, iconv_t> cds;
+        ~Closer() {
+            for (auto& [key, cd] : cds) {
+                iconv_close(cd);
+            }
+        }
+    };
+    static thread_local Closer cache;
+    auto key = std::make_pair(from, to);
+    auto it = cache.cds.find(key);
+    if (it != cache.cds.end()) {
+        iconv(it->second, nullptr, nullptr, nullptr, nullptr);
+        return it->second;
+    }
+    const char* f = IconvName(from);
+    const char* t = IconvName(to);
+    iconv_t cd = (f && t) ? iconv_open(t, f) : reinterpret_cast<iconv_t>(-1);
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+        cache.cds.emplace(key, cd);
+    }
+    return cd;
+}
+
+size_t Utf8CharLength(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        return 2;
+    }
+    if ((lead & 0xF0) == 0xE0) {
+        return 3;
+    }
+    if ((lead & 0xF8) == 0xF0) {
+        return 4;
+    }
+    return 1;
+}
+
+// Length of the unit to skip when `from` cannot convert the bytes at `p`.
+size_t UnitLength(int from, const char* p, size_t left) {
+    size_t n = 1;
+    if (from == 65001) {
+        n = Utf8CharLength(static_cast<unsigned char>(*p));
+    } else if (from == 1200 || from == 1201) {
+        n = 2;
+        if (left >= 4) {
+            unsigned char hi = static_cast<unsigned char>(from == 1200 ? p[1] : p[0]);
+            if (hi >= 0xD8 && hi <= 0xDB) {
+                n = 4;
+            }
+        }
+    } else if (static_cast<unsigned char>(*p) >= 0x81 && left >= 2) {
+        n = 2;  // a lead byte of a double-byte code page
+    }
+    return n < left ? n : left;
+}
+
+// Converts `in` from one code page to another; what the target cannot hold becomes "?".
+std::string Convert(std::string_view in, int from, int to) {
+    std::string out;
+    iconv_t cd = Converter(from, to);
+    if (cd == reinterpret_cast<iconv_t>(-1) || in.empty()) {
+        return out;
+    }
+    const std::string question = to == 1200 ? std::string("?\0", 2) : to == 1201 ? std::string("\0?", 2) : "?";
+    out.resize(in.size() * 4 + 16);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    size_t used = 0;
+    while (srcLeft > 0) {
+        char* dst = out.data() + used;
+        size_t dstLeft = out.size() - used;
+        size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        used = out.size() - dstLeft;
+        if (r != static_cast<size_t>(-1)) {
+            break;
+        }
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        // EILSEQ or EINVAL: one unit that cannot be converted.
+        size_t unit = UnitLength(from, src, srcLeft);
+        std::string replacement = question;
+        if (from == 936 || to == 936) {
+            // The user-defined areas of code page 936 are known to GB18030 only.
+            std::string alt = Convert(std::string_view(src, unit), from == 936 ? 54936 : from, to == 936 ? 54936 : to);
+            if (!alt.empty() && alt != question && (to != 936 || alt.size() == 2)) {
+                replacement = alt;
+            }
+        }
+        if (out.size() - used < replacement.size()) {
+            out.resize(out.size() * 2 + replacement.size());
+        }
+        out.replace(used, replacement.size(), replacement);
+        used += replacement.size();
+        src += unit;
+        srcLeft -= unit;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    // Flush any shift state.
+    char* dst = out.data() + used;
+    size_t dstLeft = out.size() - used;
+    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    used = out.size() - dstLeft;
+    out.resize(used);
+    return out;
+}
+
+std::u16string FromBytes(const std::string& bytes) {
+    std::u16string s(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < s.size(); ++i) {
+        s[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    return s;
+}
+
+std::string ToLittleEndianBytes(std::u16string_view s) {
+    std::string bytes(s.size() * 2, '\0');
+    for (size_t i = 0; i < s.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(s[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(s[i] >> 8);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::string InvalidIntegerMessage(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid integer value";
+}
+
+bool TryStrToInt(std::string_view text, int32_t& value) { return ParseInteger(text, value); }
+
+int32_t StrToInt(std::string_view text) {
+    int32_t value = 0;
+    if (!ParseInteger(text, value)) {
+        throw EConvertError(InvalidIntegerMessage(text));
+    }
+    return value;
+}
+
+int AnsiCodePage() {
+    std::string locale = LocaleName();
+    if (LocaleIs(locale, "zh_TW") || LocaleIs(locale, "zh_HK") || LocaleIs(locale, "zh_MO")) {
+        return 950;
+    }
+    return 936;
+}
+
+int SystemDefaultLcid() {
+    std::string locale = LocaleName();
+    if (LocaleIs(locale, "zh_TW")) {
+        return 1028;
+    }
+    if (LocaleIs(locale, "zh_HK")) {
+        return 3076;
+    }
+    if (LocaleIs(locale, "zh_MO")) {
+        return 5124;
+    }
+    return 2052;
+}
+
+std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
+    if (codePage == 65001) {
+        return Convert(utf8, 65001, 65001);
+    }
+    return Convert(utf8, 65001, codePage);
+}
+
+std::string CodePageToUtf8(std::string_view bytes, int codePage) { return Convert(bytes, codePage, 65001); }
+
+std::u16string Utf8ToUtf16(std::string_view utf8) { return FromBytes(Convert(utf8, 65001, 1200)); }
+
+std::string Utf16ToUtf8(std::u16string_view utf16) { return Convert(ToLittleEndianBytes(utf16), 1200, 65001); }
+
+std::string Utf16ToCodePage(std::u16string_view utf16, int codePage) {
+    return Convert(ToLittleEndianBytes(utf16), 1200, codePage);
+}
+
+std::u16string CodePageToUtf16(std::string_view bytes, int codePage) {
+    return FromBytes(Convert(bytes, codePage, 1200));
+}
+
+std::string HexUpper(uint64_t value, int digits) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string s;
+    do {
+        s.insert(s.begin(), kDigits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    if (static_cast<int>(s.size()) < digits) {
+        s.insert(0, static_cast<size_t>(digits) - s.size(), '0');
+    }
+    return s;
+}
+
+}  // namespace platform
