@@ -1,6 +1,7 @@
 // The decoded picture every converter reads: 8-bit RGB pixels, row after row, top row first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,0 +1,73 @@
+// The output bin of a conversion run and its address list, shared by every converter that writes
+// blocks into one bin (pictures, GIF frames, audio).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace korvix::picture {
+
+// Result codes of the output-file steps.
+enum OutputCode : int {
+    kOutputOk = 0,
+    kOutputNoFile = 1,         // no output path, or an empty name in the dialog
+    kOutputNotAccessible = 2,  // the file cannot be opened or written
+    kOutputCancelled = -1,     // save dialog cancelled
+};
+
+inline constexpr const char* kMsgFileDoesNotExist = "The file does not exist.";
+inline constexpr const char* kMsgNotAccessible = "The file might not be accessibl.";
+inline constexpr const char* kMsgErrorFileName = "Error file's name";
+inline constexpr const char* kMsgStartConvert = "Start to convert, please wait...";
+
+// A code and the message the window shows for it (empty: show nothing).
+struct OutputResult {
+    int code = kOutputOk;
+    std::string message;
+};
+
+// The name rules: ".bin" is appended when the file-name part does not contain it (case-sensitive,
+// so "x.BIN" becomes "x.BIN.bin" and "a.bin.old" stays); folder names never count.
+std::string WithBinExtension(const std::string& path);
+// The address list beside a bin: folder + (file name cut before its first ".bin") + "-Addr.txt".
+std::string AddressListPath(const std::string& binPath);
+
+// One address entry: "{W, H, 0xOFFSET, 0xSIZE},//comment" with 8 upper-case hexadecimal digits;
+// CR and LF in the comment become blanks, so one entry is always one line.
+std::string AddressEntry(int width, int height, uint64_t offset, uint64_t size, std::string_view comment);
+// The file content of an address list from a memo's text (lines split at LF, a CR before it
+// dropped): every line ends with CR LF, also the last; converted to the ANSI code page.
+std::string AddressListBytes(std::string_view memoText);
+
+// The output bin of the current run. The bin and its address list start anew when the run writes
+// its first block (the bin is emptied, an old list removed), so bin and list always agree.
+class OutputFile {
+public:
+    // After the save dialog: `dialogAccepted` tells a confirmed dialog from a cancelled one.
+    // -1 (no message) when cancelled; 1 "Error file's name" for an empty name; 0 with
+    // "Start to convert, please wait..." once the output path is set and a new run begins.
+    OutputResult ChooseOutputFile(bool dialogAccepted, const std::string& fileName);
+
+    // Sets the path directly and begins a new run (for callers without a dialog).
+    void SetPath(const std::string& path);
+    const std::string& Path() const { return path_; }
+    // The next block written is the run's first: it starts the bin and its list anew.
+    void BeginRun() { firstBlockWritten_ = false; }
+    bool FirstBlockWritten() const { return firstBlockWritten_; }
+
+    // Appends the block (the run's first block empties the bin first). 1 "The file does not
+    // exist." without output path; 2 "The file might not be accessibl." when the bin cannot be
+    // opened or a write fails or stalls.
+    OutputResult AppendToOutputFile(std::span<const uint8_t> block);
+    // Writes the memo's text as the address list of the output path, exactly these bytes.
+    // Same codes and messages as AppendToOutputFile.
+    OutputResult WriteAddressList(std::string_view memoText) const;
+
+private:
+    std::string path_;
+    bool firstBlockWritten_ = false;
+};
+
+}  // namespace korvix::picture

@@ -1,0 +1,71 @@
+// Picture decoding into the core bitmap, and the two loaders that build the preview of a PNG or a
+// JPEG. Every decoder opens only regular files, reads them to memory and refuses pictures above
+// kMaxPicturePixels before it allocates; a file it cannot read gives an error value, never a crash.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "korvix/picture/bitmap.h"
+
+namespace korvix::picture {
+
+struct DecodeResult {
+    bool ok = true;
+    std::string error;  // why the picture could not be read (for logs and tests)
+    explicit operator bool() const { return ok; }
+    static DecodeResult Fail(std::string why) { return {false, std::move(why)}; }
+};
+
+// A PNG as decoded: colours (16-bit samples cut to their high byte, palette and grey expanded to
+// RGB, no gamma or colour-profile conversion) and, for colour types 4 and 6, one alpha byte per
+// pixel. A tRNS chunk is ignored: colour types 0, 2 and 3 have no alpha channel.
+struct DecodedPng {
+    Bitmap colour;
+    std::vector<uint8_t> alpha;  // width * height when hasAlpha, else empty
+    int colourType = 0;          // the colour type of the file's header (0, 2, 3, 4 or 6)
+    bool hasAlpha = false;       // colour types 4 and 6
+
+    uint8_t AlphaAt(int x, int y) const { return alpha[size_t(y) * size_t(colour.width) + size_t(x)]; }
+};
+
+DecodeResult DecodePngFile(const std::string& path, DecodedPng& out);
+DecodeResult DecodePngMemory(std::span<const uint8_t> bytes, DecodedPng& out);
+
+// JPEG at full size, accurate integer DCT, no EXIF rotation; grey and CMYK become RGB.
+DecodeResult DecodeJpegFile(const std::string& path, Bitmap& out);
+DecodeResult DecodeJpegMemory(std::span<const uint8_t> bytes, Bitmap& out);
+
+// BMP through the window toolkit's reader (lives in the window library, korvix_picture_ui).
+DecodeResult DecodeBmpFile(const std::string& path, Bitmap& out);
+
+// Largest picture file read into memory.
+constexpr int64_t kMaxPictureFileBytes = int64_t(1) << 30;
+
+// Reads a picture file into memory: regular files only (a FIFO or device never blocks), at most
+// kMaxPictureFileBytes.
+DecodeResult ReadPictureFile(const std::string& path, std::vector<uint8_t>& out);
+
+// The alpha threshold text read as a decimal integer (throws platform::EConvertError when it is
+// not a number); a value above 255 counts as 255.
+int32_t ParseAlphaThreshold(std::string_view text);
+
+// The preview of a decoded PNG. Without alpha channel a plain copy. With alpha, a pixel whose alpha
+// is not above the threshold (compared as unsigned 32-bit, so a negative threshold makes every
+// pixel transparent) becomes black; a visible pixel that would turn black is lifted: under format
+// item 0 (R5G6B5) c with (c & 0xF8FCF8) == 0 becomes c | 0x080408, otherwise c with
+// (c & 0xFEFEFE) == 0 becomes c | 0x020202.
+Bitmap PngPreview(const DecodedPng& png, int formatItemIndex, int32_t threshold);
+
+// Decodes the PNG and builds its preview. Throws platform::EConvertError when the threshold text
+// is not a number (also for a PNG without alpha channel); a file that is no readable PNG gives an
+// error value and leaves `out` untouched.
+DecodeResult LoadPngPicture(const std::string& path, int formatItemIndex, std::string_view thresholdText,
+                            Bitmap& out);
+// The JPEG decoded at full size.
+DecodeResult LoadJpegPicture(const std::string& path, Bitmap& out);
+
+}  // namespace korvix::picture
