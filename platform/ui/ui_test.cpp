@@ -1,0 +1,134 @@
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/text_combo_box.h"
+#include "platform/ui/ui.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using namespace platform::ui;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "Korvix";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: tearing Qt down in static destructors crashes at exit.
+    static Application* app = new Application(argc, argv);
+    return *app;
+}
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        SetMessageHandler([this](const MessageEvent& e) {
+            events.push_back(e);
+            return Answer::Yes;
+        });
+    }
+    void TearDown() override { SetMessageHandler({}); }
+    std::vector<MessageEvent> events;
+};
+
+class Receiver : public QWidget {
+public:
+    int clicks = 0;
+    void Click() { ++clicks; }
+    void Bad() { throw platform::EConvertError(platform::InvalidIntegerMessage("abc")); }
+};
+
+TEST_F(UiTest, GuardShowsErrorBoxAndNothingEscapes) {
+    Receiver receiver;
+    QPushButton button;
+    Connect(&button, &QPushButton::clicked, &receiver, &Receiver::Click);
+    Connect(&button, &QPushButton::clicked, &receiver, &Receiver::Bad);
+    Connect(&button, &QPushButton::clicked, &receiver, [](bool) { throw std::runtime_error("boom"); });
+    button.click();
+    EXPECT_EQ(receiver.clicks, 1);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, MessageKind::Error);
+    EXPECT_EQ(events[0].text, QStringLiteral("'abc' is not a valid integer value"));
+    EXPECT_EQ(events[0].title, QStringLiteral("Korvix"));
+    EXPECT_EQ(events[1].text, QStringLiteral("boom"));
+
+    ShowMessage(QStringLiteral("Convert ok"));
+    EXPECT_EQ(events.back().kind, MessageKind::Message);
+    EXPECT_EQ(events.back().title, QStringLiteral("Korvix"));
+    EXPECT_EQ(Ask(QStringLiteral("?"), Buttons::YesNo), Answer::Yes);
+}
+
+void Type(QLineEdit& edit, const QString& text, Qt::Key key = Qt::Key_unknown, Qt::KeyboardModifiers mods = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(&edit, &press);
+}
+
+TEST_F(UiTest, DigitsOnlyRefusesTypedNonDigitsButNotPaste) {
+    QLineEdit edit;
+    SetDigitsOnly(&edit);
+    SetDigitsOnly(&edit);
+    EXPECT_TRUE(IsDigitsOnly(&edit));
+    Type(edit, QStringLiteral("1"), Qt::Key_1);
+    Type(edit, QStringLiteral("a"), Qt::Key_A);
+    Type(edit, QStringLiteral("-"), Qt::Key_Minus);
+    Type(edit, QStringLiteral(" "), Qt::Key_Space);
+    Type(edit, QStringLiteral("5"), Qt::Key_5);
+    EXPECT_EQ(edit.text(), QStringLiteral("15"));
+    Type(edit, QStringLiteral("\b"), Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), QStringLiteral("1"));
+    edit.insert(QStringLiteral("x"));  // what a paste does
+    EXPECT_EQ(edit.text(), QStringLiteral("1x"));
+    EXPECT_THROW(ReadIntegerText(&edit), platform::EConvertError);
+    edit.setText(QStringLiteral("150"));
+    EXPECT_EQ(ReadIntegerText(&edit), 150);
+}
+
+TEST_F(UiTest, CenterOnScreenUsesIntegerHalves) {
+    QWidget window;
+    window.resize(301, 201);
+    CenterOnScreen(&window);
+    const QRect screen = window.screen()->geometry();
+    EXPECT_EQ(window.x(), screen.x() + (screen.width() - 301) / 2);
+    EXPECT_EQ(window.y(), screen.y() + (screen.height() - 201) / 2);
+}
+
+TEST_F(UiTest, WindowsFiltersBecomeQtFilters) {
+    EXPECT_EQ(QtFilterFromWindows(QStringLiteral("*.bin")), QStringLiteral("*.bin"));
+    EXPECT_EQ(QtFilterFromWindows(QStringLiteral("All (*.a;*.b)|*.a;*.b|Bitmaps (*.bmp)|*.bmp")),
+              QStringLiteral("All (*.a *.b);;Bitmaps (*.bmp)"));
+    EXPECT_EQ(QtFilterFromWindows(QStringLiteral("Text|*.txt")), QStringLiteral("Text (*.txt)"));
+}
+
+TEST_F(UiTest, FileDialogCountsOnlyConfirmedChoices) {
+    FileDialog dialog(FileDialog::Kind::Save);
+    dialog.fileName = QStringLiteral("Picture-");
+    QString proposed;
+    dialog.responder = [&](const FileDialog& d) -> std::optional<QString> {
+        proposed = d.fileName;
+        return QStringLiteral("/tmp/x/out");
+    };
+    EXPECT_TRUE(dialog.Execute(nullptr));
+    EXPECT_EQ(proposed, QStringLiteral("Picture-"));
+    EXPECT_EQ(dialog.fileName, QStringLiteral("/tmp/x/out"));
+    dialog.responder = [](const FileDialog&) { return std::optional<QString>(); };
+    EXPECT_FALSE(dialog.Execute(nullptr));
+    EXPECT_EQ(dialog.fileName, QStringLiteral("/tmp/x/out"));
+}
+
+TEST_F(UiTest, TextComboBoxShowsTextWithNoItemChosen) {
+    TextComboBox combo;
+    combo.SetItemsAndText({QStringLiteral("COM1"), QStringLiteral("COM2")}, QStringLiteral("COM2"));
+    EXPECT_EQ(combo.currentIndex(), -1);
+    EXPECT_EQ(combo.Text(), QStringLiteral("COM2"));
+    combo.setCurrentIndex(0);  // the user picks
+    EXPECT_EQ(combo.Text(), QStringLiteral("COM1"));
+}
+
+}  // namespace
