@@ -64,6 +64,8 @@ public:
     // Writes the memo's text as the address list of the output path, exactly these bytes.
     // Same codes and messages as AppendToOutputFile.
     OutputResult WriteAddressList(std::string_view memoText) const;
+    // Writes exactly these bytes under the address list's name (the audio parameter block).
+    OutputResult WriteAddressListBytes(std::string_view bytes) const;
 
 private:
     std::string path_;

@@ -1,0 +1,55 @@
+// BMP decoding through Qt's image reader, from memory, with the format forced to BMP.
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+
+#include "korvix/picture/picture_decode.h"
+
+namespace korvix::picture {
+
+namespace {
+
+// Qt's own allocation limit (128 MB by default) would refuse big pictures that our pixel cap
+// accepts; set it above the cap so the cap, checked first, is the rule.
+constexpr int kReaderLimitMb = int(kMaxPicturePixels * 4 / (1024 * 1024)) + 16;
+
+}  // namespace
+
+DecodeResult DecodeBmpFile(const std::string& path, Bitmap& out) {
+    std::vector<uint8_t> bytes;
+    DecodeResult r = ReadPictureFile(path, bytes);
+    if (!r) {
+        return r;
+    }
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader::setAllocationLimit(kReaderLimitMb);
+    QImageReader reader(&buffer, "bmp");
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        return DecodeResult::Fail("not a readable BMP file");
+    }
+    if (int64_t(size.width()) * int64_t(size.height()) > kMaxPicturePixels) {
+        return DecodeResult::Fail("picture has too many pixels");
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        return DecodeResult::Fail(reader.errorString().toStdString());
+    }
+    image = image.convertToFormat(QImage::Format_RGB32);
+    Bitmap decoded(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        Colour* row = decoded.Row(y);
+        for (int x = 0; x < image.width(); ++x) {
+            row[x] = MakeColour(uint8_t(qRed(line[x])), uint8_t(qGreen(line[x])), uint8_t(qBlue(line[x])));
+        }
+    }
+    out = std::move(decoded);
+    return {};
+}
+
+}  // namespace korvix::picture

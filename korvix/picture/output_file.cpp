@@ -1,0 +1,116 @@
+#include "korvix/picture/output_file.h"
+
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+
+namespace korvix::picture {
+
+namespace {
+
+constexpr std::string_view kBin = ".bin";
+
+OutputResult NotAccessible() { return {kOutputNotAccessible, kMsgNotAccessible}; }
+OutputResult NoOutputPath() { return {kOutputNoFile, kMsgFileDoesNotExist}; }
+
+}  // namespace
+
+std::string WithBinExtension(const std::string& path) {
+    if (platform::FileNamePart(path).find(kBin) != std::string::npos) {
+        return path;
+    }
+    return path + std::string(kBin);
+}
+
+std::string AddressListPath(const std::string& binPath) {
+    std::string name = platform::FileNamePart(binPath);
+    const size_t cut = name.find(kBin);
+    if (cut != std::string::npos) {
+        name.resize(cut);
+    }
+    return platform::FolderOfPath(binPath) + name + "-Addr.txt";
+}
+
+std::string AddressEntry(int width, int height, uint64_t offset, uint64_t size, std::string_view comment) {
+    std::string entry = "{" + std::to_string(width) + ", " + std::to_string(height) + ", 0x" +
+                        platform::HexUpper(offset, 8) + ", 0x" + platform::HexUpper(size, 8) + "},//";
+    for (char c : comment) {
+        entry += (c == '\r' || c == '\n') ? ' ' : c;
+    }
+    return entry;
+}
+
+std::string AddressListBytes(std::string_view memoText) {
+    // Lines break at CR LF, CR or LF, as a memo splits its text; a break at the very end adds no
+    // empty line.
+    std::string text;
+    text.reserve(memoText.size() + memoText.size() / 32 + 2);
+    size_t i = 0;
+    while (i < memoText.size()) {
+        const size_t end = memoText.find_first_of("\r\n", i);
+        const size_t stop = end == std::string_view::npos ? memoText.size() : end;
+        text.append(memoText.substr(i, stop - i));
+        text += "\r\n";
+        if (stop == memoText.size()) {
+            break;
+        }
+        i = stop + 1;
+        if (memoText[stop] == '\r' && i < memoText.size() && memoText[i] == '\n') {
+            ++i;
+        }
+    }
+    return platform::Utf8ToAnsi(text);
+}
+
+OutputResult OutputFile::ChooseOutputFile(bool dialogAccepted, const std::string& fileName) {
+    if (!dialogAccepted) {
+        return {kOutputCancelled, ""};
+    }
+    // A name that is only a folder ("dir/") names no file either.
+    if (fileName.empty() || platform::FileNamePart(fileName).empty()) {
+        return {kOutputNoFile, kMsgErrorFileName};
+    }
+    SetPath(WithBinExtension(fileName));
+    return {kOutputOk, kMsgStartConvert};
+}
+
+void OutputFile::SetPath(const std::string& path) {
+    path_ = path;
+    BeginRun();
+}
+
+OutputResult OutputFile::AppendToOutputFile(std::span<const uint8_t> block) {
+    if (path_.empty()) {
+        return NoOutputPath();
+    }
+    platform::File bin;
+    if (!firstBlockWritten_) {
+        // The run's first block: the bin starts anew, and an older list no longer describes it.
+        if (!bin.Open(path_, platform::OpenMode::ReadWriteTruncate) ||
+            !platform::DeletePath(AddressListPath(path_))) {
+            return NotAccessible();
+        }
+        firstBlockWritten_ = true;
+    } else if (!bin.Open(path_, platform::OpenMode::ReadWriteCreate) || !bin.SeekToEnd()) {
+        return NotAccessible();
+    }
+    if (!bin.WriteAll(block.data(), block.size())) {
+        return NotAccessible();
+    }
+    return {kOutputOk, ""};
+}
+
+OutputResult OutputFile::WriteAddressList(std::string_view memoText) const {
+    return WriteAddressListBytes(AddressListBytes(memoText));
+}
+
+OutputResult OutputFile::WriteAddressListBytes(std::string_view bytes) const {
+    if (path_.empty()) {
+        return NoOutputPath();
+    }
+    if (!platform::WriteNewFile(AddressListPath(path_), bytes)) {
+        return NotAccessible();
+    }
+    return {kOutputOk, ""};
+}
+
+}  // namespace korvix::picture

@@ -1,0 +1,63 @@
+#include "korvix/picture/rotation.h"
+
+#include <utility>
+
+namespace korvix::picture {
+
+namespace {
+
+// One quarter turn of a w x h plane into an h x w plane; every target pixel is a copy of exactly
+// one source pixel. Reads run along source rows, writes down target columns.
+template <class T>
+std::vector<T> TurnPlane(const T* source, int w, int h, int rotationIndex) {
+    std::vector<T> target(size_t(w) * size_t(h));
+    const size_t tw = size_t(h);  // target width
+    for (int y = 0; y < h; ++y) {
+        const T* row = source + size_t(y) * size_t(w);
+        if (rotationIndex == kRotateRight90) {
+            // target (H-1-y, x) = source (x, y): target row x, column H-1-y
+            T* column = target.data() + size_t(h - 1 - y);
+            for (int x = 0; x < w; ++x) {
+                column[size_t(x) * tw] = row[x];
+            }
+        } else {
+            // target (y, W-1-x) = source (x, y): target row W-1-x, column y
+            T* column = target.data() + size_t(y);
+            for (int x = 0; x < w; ++x) {
+                column[size_t(w - 1 - x) * tw] = row[x];
+            }
+        }
+    }
+    return target;
+}
+
+bool Turns(int rotationIndex) { return rotationIndex == kRotateRight90 || rotationIndex == kRotateLeft90; }
+
+}  // namespace
+
+Bitmap RotatedBitmap(const Bitmap& source, int rotationIndex) {
+    if (!Turns(rotationIndex) || source.pixels.size() != size_t(source.width) * size_t(source.height)) {
+        return source;
+    }
+    Bitmap target;
+    target.width = source.height;
+    target.height = source.width;
+    target.pixels = TurnPlane(source.pixels.data(), source.width, source.height, rotationIndex);
+    return target;
+}
+
+void RotateBitmap(Bitmap& bitmap, int rotationIndex) {
+    if (Turns(rotationIndex)) {
+        bitmap = RotatedBitmap(bitmap, rotationIndex);
+    }
+}
+
+void RotatePlane(std::vector<uint8_t>& plane, int& width, int& height, int rotationIndex) {
+    if (!Turns(rotationIndex) || plane.size() != size_t(width) * size_t(height)) {
+        return;
+    }
+    plane = TurnPlane(plane.data(), width, height, rotationIndex);
+    std::swap(width, height);
+}
+
+}  // namespace korvix::picture
