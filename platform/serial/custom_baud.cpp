@@ -1,0 +1,30 @@
+#include "platform/serial/custom_baud.h"
+
+#include <asm/termbits.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+
+namespace platform::detail {
+
+int SetCustomBaudRate(int fd, int baud) {
+    struct termios2 tio {};
+    if (ioctl(fd, TCGETS2, &tio) != 0) {
+        return errno;
+    }
+    tio.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
+    tio.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+    tio.c_ispeed = static_cast<speed_t>(baud);
+    tio.c_ospeed = static_cast<speed_t>(baud);
+    return ioctl(fd, TCSETS2, &tio) == 0 ? 0 : errno;
+}
+
+int ReadBaudRate(int fd) {
+    struct termios2 tio {};
+    if (ioctl(fd, TCGETS2, &tio) != 0) {
+        return -1;
+    }
+    return static_cast<int>(tio.c_ospeed);
+}
+
+}  // namespace platform::detail
