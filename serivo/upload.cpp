@@ -1,0 +1,249 @@
+#include "serivo/upload.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+#include "serivo/crc.h"
+
+namespace serivo {
+
+namespace {
+
+// The module's key word for the page-length query.
+constexpr char kQueryKeyword[] = "VANTREL";
+constexpr int kPolls = 16;
+constexpr int kPollWaitMs = 100;
+// A page's reply usually comes at once: it is looked for every 5 ms first.
+constexpr int kPageQuickWaits = 40;
+constexpr int kPageQuickWaitMs = 5;
+constexpr int kPauseAfterPageMs = 100;
+
+bool StartsWithOk(const std::vector<uint8_t>& reply) {
+    return reply.size() >= 2 && reply[0] == 'O' && reply[1] == 'K';
+}
+
+// A reply that cannot become "OK" any more, whatever follows.
+bool CannotBeOk(const std::vector<uint8_t>& reply) {
+    return (!reply.empty() && reply[0] != 'O') || (reply.size() >= 2 && reply[1] != 'K');
+}
+
+}  // namespace
+
+bool IsUserInfoSize(size_t size) {
+    return size == kUserInfoNorSize || size == kUserInfoNandSize;
+}
+
+LoadedUserInfo LoadUserInfo(const std::string& path) {
+    LoadedUserInfo loaded;
+    const int64_t size = platform::RegularFileSize(path);
+    if (size < 0 || !IsUserInfoSize(static_cast<size_t>(size))) {
+        loaded.message = kErrorSizeOfFile;
+        return loaded;
+    }
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadWholeFile(path, bytes, static_cast<int64_t>(kUserInfoNandSize) + 1)) {
+        loaded.outcome = LoadedUserInfo::Outcome::ReadFailed;
+        loaded.message = kUploadOpenFail;
+        return loaded;
+    }
+    // The file may have changed between the size check and the read.
+    if (!IsUserInfoSize(bytes.size())) {
+        loaded.message = kErrorSizeOfFile;
+        return loaded;
+    }
+    loaded.outcome = LoadedUserInfo::Outcome::Loaded;
+    loaded.checksum = FileChecksum(bytes);
+    loaded.image = std::move(bytes);
+    return loaded;
+}
+
+std::string ChecksumText(uint16_t checksum) {
+    return platform::HexUpper(checksum, 4);
+}
+
+std::vector<uint8_t> PageLengthQuery() {
+    std::vector<uint8_t> query{0xFF};
+    query.insert(query.end(), kQueryKeyword, kQueryKeyword + 7);
+    const uint16_t crc = CommandCrc(query);
+    query.push_back(static_cast<uint8_t>(crc >> 8));
+    query.push_back(static_cast<uint8_t>(crc & 0xFF));
+    return query;
+}
+
+std::vector<uint8_t> FramedPageLengthQuery(FrameForm form) {
+    const std::vector<uint8_t> query = PageLengthQuery();
+    // The frame closes the data with its CRC, which is the query's last two bytes.
+    return BuildFrame(std::span(query).first(8), form);
+}
+
+std::string HexDumpText(std::span<const uint8_t> bytes) {
+    std::string text;
+    text.reserve(bytes.size() * 3);
+    for (uint8_t byte : bytes) {
+        text += platform::HexUpper(byte, 2);
+        text += ' ';
+    }
+    return text;
+}
+
+UploadClock UploadClock::Real() {
+    return UploadClock{
+        [] {
+            using namespace std::chrono;
+            return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+        },
+        [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
+    };
+}
+
+UploadExchange::UploadExchange(SharedState& state, UploadHooks& hooks) : state_(state), hooks_(hooks) {}
+
+void UploadExchange::Begin() {
+    // Cleared before the write so that no reply is missed between the write and the flag, and
+    // no byte of an earlier reply is taken for this one.
+    state_.replyReady = false;
+    {
+        std::lock_guard lock(state_.rxLock);
+        state_.rxCount = 0;
+    }
+    reply_.clear();
+    active_ = true;
+    state_.awaitingReply = true;
+}
+
+void UploadExchange::End() {
+    state_.awaitingReply = false;
+    active_ = false;
+}
+
+bool UploadExchange::Collect() {
+    if (!active_ || !state_.replyReady) {
+        return false;
+    }
+    state_.replyReady = false;
+    std::vector<uint8_t> read;
+    {
+        std::lock_guard lock(state_.rxLock);
+        const size_t count = std::min(state_.rxCount, state_.rxBuffer.size());
+        read.assign(state_.rxBuffer.begin(), state_.rxBuffer.begin() + static_cast<std::ptrdiff_t>(count));
+        // Taken: a second look at the same hand-over finds nothing.
+        state_.rxCount = 0;
+    }
+    if (read.empty()) {
+        return false;
+    }
+    if (logReads_) {
+        hooks_.appendMemo(HexDumpText(read) + " : " + std::to_string(read.size()) + "\r\n");
+    }
+    reply_.insert(reply_.end(), read.begin(), read.end());
+    return true;
+}
+
+void UploadExchange::PumpWait(int ms) {
+    const int64_t start = hooks_.clock.nowMs();
+    for (;;) {
+        Collect();
+        hooks_.processMessages();
+        if (hooks_.clock.nowMs() - start >= ms) {
+            return;
+        }
+        hooks_.clock.sleepMs(1);
+    }
+}
+
+int UploadExchange::QueryPageLength(FrameForm form) {
+    if (!state_.portOpen) {
+        hooks_.showMessage(kPleaseOpenPort);
+        return -1;
+    }
+    Begin();
+    logReads_ = true;
+    WritePort(state_, FramedPageLengthQuery(form));
+    hooks_.appendMemo(HexDumpText(PageLengthQuery()) + "\r\n");
+    PumpWait(kPollWaitMs);
+    for (int poll = 0; poll < kPolls; ++poll) {
+        Collect();
+        if (StartsWithOk(reply_) && reply_.size() >= 4) {
+            logReads_ = false;
+            End();
+            return reply_[2] << 8 | reply_[3];
+        }
+        // A reply that is not "OK" has been logged; the query waits on for a further one.
+        if (CannotBeOk(reply_)) {
+            reply_.clear();
+        }
+        PumpWait(kPollWaitMs);
+        hooks_.processMessages();
+    }
+    logReads_ = false;
+    hooks_.showMessage(kTimeOver);
+    End();
+    return 0;
+}
+
+int UploadExchange::SendPage(std::span<const uint8_t> page) {
+    if (!state_.portOpen) {
+        hooks_.showMessage(kPleaseOpenPort);
+        return kPagePortClosed;
+    }
+    std::vector<uint8_t> bytes(page.begin(), page.end());
+    const uint16_t crc = CommandCrc(page);
+    bytes.push_back(static_cast<uint8_t>(crc >> 8));
+    bytes.push_back(static_cast<uint8_t>(crc & 0xFF));
+    Begin();
+    WritePort(state_, bytes);
+    for (int wait = 0; wait < kPageQuickWaits && reply_.size() < 2; ++wait) {
+        hooks_.clock.sleepMs(kPageQuickWaitMs);
+        hooks_.processMessages();
+        Collect();
+    }
+    for (int poll = 0; poll < kPolls; ++poll) {
+        Collect();
+        if (reply_.size() >= 2) {
+            const bool ok = StartsWithOk(reply_);
+            if (!ok) {
+                hooks_.appendMemo("rx:" + HexDumpText(reply_) + "\r\n");
+            }
+            End();
+            return ok ? kPageOk : kPageRefused;
+        }
+        PumpWait(kPollWaitMs);
+        hooks_.processMessages();
+    }
+    hooks_.showMessage(kTimeOver);
+    End();
+    return kPageTimeOver;
+}
+
+UploadOutcome UploadExchange::UserInfoUpload(std::span<const uint8_t> image, FrameForm form) {
+    UploadOutcome outcome;
+    outcome.pageLength = QueryPageLength(form);
+    hooks_.appendMemo("Len=" + std::to_string(outcome.pageLength) + "\r\n");
+    const size_t pageLength = static_cast<size_t>(std::min(outcome.pageLength, kMaxPageLength));
+    if (outcome.pageLength < 1) {
+        return outcome;
+    }
+    const size_t pages = (image.size() + pageLength - 1) / pageLength;
+    std::vector<uint8_t> page(pageLength);
+    for (size_t index = 0; index < pages; ++index) {
+        // A last, partial page is offered whole, filled up with 0xFF like erased flash.
+        const auto bytes = image.subspan(index * pageLength, std::min(pageLength, image.size() - index * pageLength));
+        std::fill(std::copy(bytes.begin(), bytes.end(), page.begin()), page.end(), uint8_t{0xFF});
+        const int result = SendPage(page);
+        if (result != kPageOk) {
+            hooks_.appendMemo("Send error : page " + std::to_string(index) + "\r\n");
+            outcome.failedPage = static_cast<int>(index);
+            outcome.pageResult = result;
+            return outcome;
+        }
+        ++outcome.pagesSent;
+        // The module writes the page to flash before it takes the next one.
+        PumpWait(kPauseAfterPageMs);
+    }
+    return outcome;
+}
+
+}  // namespace serivo
