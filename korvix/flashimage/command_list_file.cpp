@@ -86,6 +86,13 @@ std::string CommandListFileText(const std::vector<std::string>& entries) {
     return text;
 }
 
+std::string_view LineValueSection(std::string_view line) {
+    size_t slash = line.find('/');
+    std::string_view beforeComment = line.substr(0, slash);
+    size_t colon = beforeComment.find(':');
+    return colon == std::string_view::npos ? beforeComment : beforeComment.substr(colon + 1);
+}
+
 bool IsListFileChosen(std::string_view dialogName) {
     if (dialogName.empty()) {
         return false;

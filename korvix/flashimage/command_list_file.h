@@ -44,6 +44,11 @@ enum class SaveNameCheck {
 // (case-sensitive: "x.INI" becomes "x.INI.ini", "a.ini.txt" stays).
 SaveNameCheck CheckSaveName(std::string_view dialogName, std::string& finalName);
 
+// The value section of a command list line: the text after its first ":" up to its first "/" (the
+// rest is a comment). The ":" counts only before the first "/", so a ":" inside a comment never
+// moves the start; without one the section starts at the line's first character.
+std::string_view LineValueSection(std::string_view line);
+
 // Result codes of the file operations.
 inline constexpr int kListFileOk = 0;
 inline constexpr int kListFileFailed = 1;
