@@ -1,0 +1,307 @@
+#include "korvix/picture/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "korvix/picture/picture_fixtures.h"
+#include "korvix/picture/picture_list.h"
+
+namespace korvix::picture {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempFolder;
+
+// The window as the converter sees it, recording what it is told.
+class FakeHost : public ConverterHost {
+public:
+    PictureSettings settings;
+    std::vector<std::string> entries;
+    int selected = -1;
+    std::vector<std::string> memo;
+    std::vector<std::string> messages;
+    std::vector<std::string> errorBoxes;
+    std::vector<int> timerStarts;
+    bool timerActive = false;
+    int dialogs = 0;
+    std::optional<std::string> outputAnswer;
+    int progress = -1;
+    int shownPreviews = 0;
+    std::function<void()> onPump;  // runs inside the per-row message pump
+
+    PictureSettings Settings() override { return settings; }
+    void SetEntries(const std::vector<std::string>& e) override {
+        entries = e;
+        selected = -1;
+    }
+    int EntryCount() override { return int(entries.size()); }
+    std::string Entry(int index) override { return entries.at(size_t(index)); }
+    int SelectedEntry() override { return selected; }
+    void SelectEntry(int index) override { selected = index < EntryCount() ? index : -1; }
+    void ExchangeEntries(int a, int b) override { std::swap(entries.at(size_t(a)), entries.at(size_t(b))); }
+    void ShowPreview(const Bitmap&) override { ++shownPreviews; }
+    void ClearMemo() override { memo.clear(); }
+    void AddMemoLine(const std::string& line) override { memo.push_back(line); }
+    std::string MemoText() override {
+        std::string text;
+        for (size_t i = 0; i < memo.size(); ++i) {
+            text += (i ? "\n" : "") + memo[i];
+        }
+        return text;
+    }
+    void SetProgress(int position) override { progress = position; }
+    void ProcessMessages() override {
+        if (onPump) {
+            onPump();
+        }
+    }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
+    std::optional<std::string> AskOutputFile(const std::string& proposed, const std::string& filter) override {
+        EXPECT_EQ(proposed, "Picture-");
+        EXPECT_EQ(filter, "*.bin");
+        ++dialogs;
+        return outputAnswer;
+    }
+    void StartTimer(int ms) override {
+        timerStarts.push_back(ms);
+        timerActive = true;
+    }
+    void StopTimer() override { timerActive = false; }
+};
+
+// Pictures by path; a path missing from the map does not decode.
+struct FakeBmps {
+    std::map<std::string, Bitmap> pictures;
+    DecodeResult operator()(const std::string& path, Bitmap& out) const {
+        auto it = pictures.find(path);
+        if (it == pictures.end()) {
+            return DecodeResult::Fail("corrupt");
+        }
+        out = it->second;
+        return {};
+    }
+};
+
+constexpr Colour kRed = MakeColour(255, 0, 0);
+constexpr Colour kGreen = MakeColour(0, 255, 0);
+constexpr Colour kBlue = MakeColour(0, 0, 255);
+constexpr Colour kWhite = MakeColour(255, 255, 255);
+
+class BatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.outputAnswer = temp.File("out");
+        Bitmap a(2, 1);
+        a.Set(0, 0, kRed);
+        a.Set(1, 0, kGreen);
+        bmps.pictures["/p/a.bmp"] = a;
+        bmps.pictures["/p/b.bmp"] = Bitmap(1, 2, kBlue);
+        bmps.pictures["/p/c.bmp"] = Bitmap(1, 1, kWhite);
+        host.entries = {"/p/a.bmp", "/p/b.bmp", "/p/c.bmp"};
+        host.selected = 0;
+    }
+    // Runs ticks while the batch timer is armed.
+    void RunBatch() {
+        for (int guard = 0; host.timerActive && guard < 100; ++guard) {
+            converter.Tick();
+        }
+    }
+    std::string Bin() const {
+        const auto bytes = ReadBytes(temp.File("out.bin"));
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    TempFolder temp;
+    FakeHost host;
+    FakeBmps bmps;
+    PictureConverter converter{host, [this](const std::string& p, Bitmap& o) { return bmps(p, o); }};
+};
+
+TEST_F(BatchTest, AllConvertWritesEveryBlockAndTheAddressList) {
+    converter.AllConvert();
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Start to convert, please wait..."});
+    EXPECT_EQ(converter.GetState(), PictureConverter::State::Waiting);
+    EXPECT_EQ(host.timerStarts, std::vector<int>{500});
+    RunBatch();
+
+    EXPECT_EQ(host.timerStarts, (std::vector<int>{500, 50, 50}));
+    EXPECT_EQ(converter.GetState(), PictureConverter::State::Idle);
+    // R5G6B5, low byte first: red F800, green 07E0, blue 001F, white FFFF.
+    EXPECT_EQ(Bin(), std::string("\x00\xF8\xE0\x07\x1F\x00\x1F\x00\xFF\xFF", 10));
+    const std::vector<std::string> lines = {
+        "{2, 1, 0x00000000, 0x00000004},///p/a.bmp",
+        "{1, 2, 0x00000004, 0x00000004},///p/b.bmp",
+        "{1, 1, 0x00000008, 0x00000002},///p/c.bmp",
+    };
+    EXPECT_EQ(host.memo, lines);
+    const auto list = ReadBytes(temp.File("out-Addr.txt"));
+    EXPECT_EQ(std::string(list.begin(), list.end()), lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n");
+    EXPECT_EQ(host.messages.back(), "Convert ok");
+    EXPECT_EQ(host.selected, 2);
+    EXPECT_EQ(converter.CurrentPath(), "/p/c.bmp");
+    EXPECT_EQ(host.progress, 100);
+}
+
+TEST_F(BatchTest, SettingsChangedBetweenPicturesApplyToTheNextPicture) {
+    converter.AllConvert();
+    converter.Tick();
+    host.settings.formatItemIndex = 1;  // R8G8B8 from the second picture on
+    host.settings.scan.channelOrder = ChannelOrder::BGR;  // blue stored red, green, blue: 00 00 FF
+    RunBatch();
+    EXPECT_EQ(Bin(), std::string("\x00\xF8\xE0\x07" "\x00\x00\xFF\x00\x00\xFF" "\xFF\xFF\xFF", 13));
+}
+
+TEST_F(BatchTest, ACorruptPictureStopsTheBatchWithoutAddressList) {
+    bmps.pictures.erase("/p/b.bmp");
+    converter.AllConvert();
+    RunBatch();
+    EXPECT_EQ(host.memo, (std::vector<std::string>{"{2, 1, 0x00000000, 0x00000004},///p/a.bmp",
+                                                   "Fail to convert /p/b.bmp"}));
+    EXPECT_EQ(Bin(), std::string("\x00\xF8\xE0\x07", 4));
+    EXPECT_FALSE(std::filesystem::exists(temp.File("out-Addr.txt")));
+    EXPECT_EQ(host.messages.back(), "Start to convert, please wait...");
+    EXPECT_FALSE(host.timerActive);
+    EXPECT_EQ(converter.GetState(), PictureConverter::State::Idle);
+}
+
+TEST_F(BatchTest, AFailedBlockWriteStopsTheBatch) {
+    host.outputAnswer = temp.File("missing-folder/out");
+    converter.AllConvert();
+    RunBatch();
+    EXPECT_EQ(host.memo, std::vector<std::string>{"Fail to convert /p/a.bmp"});
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Start to convert, please wait...",
+                                                       "The file might not be accessibl."}));
+    EXPECT_EQ(host.timerStarts, std::vector<int>{500});
+}
+
+TEST_F(BatchTest, AnUnreadableFirstPictureShowsTheErrorBoxAndStartsNothing) {
+    bmps.pictures.erase("/p/a.bmp");
+    converter.AllConvert();
+    EXPECT_EQ(host.errorBoxes, std::vector<std::string>{"corrupt"});
+    EXPECT_TRUE(host.timerStarts.empty());
+    EXPECT_FALSE(converter.BatchRunning());
+}
+
+TEST_F(BatchTest, StartsAreRefusedUntilTheBatchEnds) {
+    converter.AllConvert();
+    converter.SingleConvert();
+    converter.AllConvert();
+    EXPECT_EQ(host.dialogs, 1);
+    EXPECT_EQ(host.timerStarts, std::vector<int>{500});
+    converter.Tick();
+    converter.AllConvert();  // waiting between pictures
+    EXPECT_EQ(host.dialogs, 1);
+    RunBatch();
+    EXPECT_EQ(host.memo.size(), 3u);
+    converter.SingleConvert();  // idle again
+    EXPECT_EQ(host.dialogs, 2);
+}
+
+TEST_F(BatchTest, ClicksDuringABlockAreIgnoredAndTheBlockStaysWhole) {
+    int pumps = 0;
+    host.onPump = [&] {
+        ++pumps;
+        EXPECT_TRUE(converter.Converting());
+        converter.AllConvert();
+        converter.SingleConvert();
+        host.selected = 1;  // what a list click would leave if it got through
+        converter.ListClick();
+        host.selected = 0;
+        converter.MoveDown();
+        converter.InputPicture(temp.File("x.bmp"));
+    };
+    converter.AllConvert();
+    converter.Tick();
+    EXPECT_GT(pumps, 0);
+    EXPECT_EQ(host.dialogs, 1);
+    EXPECT_EQ(host.entries[0], "/p/a.bmp");
+    EXPECT_EQ(host.memo, std::vector<std::string>{"{2, 1, 0x00000000, 0x00000004},///p/a.bmp"});
+}
+
+TEST_F(BatchTest, StopDuringABlockAbandonsItUnwritten) {
+    host.onPump = [&] { EXPECT_TRUE(converter.StopBatch()); };
+    converter.AllConvert();
+    converter.Tick();
+    EXPECT_TRUE(host.memo.empty());
+    EXPECT_FALSE(std::filesystem::exists(temp.File("out.bin")));
+    EXPECT_FALSE(host.timerActive);
+    EXPECT_FALSE(converter.BatchRunning());
+}
+
+TEST_F(BatchTest, SingleConvertTakesThePreviewAndTheSelectedEntry) {
+    converter.ListClick();  // shows a.bmp
+    host.selected = 2;      // selection moved by code, preview unchanged
+    converter.SingleConvert();
+    RunBatch();
+    EXPECT_EQ(host.memo, std::vector<std::string>{"{2, 1, 0x00000000, 0x00000004},///p/c.bmp"});
+    EXPECT_EQ(host.messages.back(), "Convert ok");
+}
+
+TEST_F(BatchTest, NothingStartsWithoutPicturesOrOutput) {
+    host.outputAnswer.reset();
+    converter.AllConvert();
+    host.outputAnswer = "";
+    converter.SingleConvert();
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Error file's name"});
+    host.entries.clear();
+    converter.AllConvert();
+    converter.SingleConvert();
+    EXPECT_EQ(host.messages.back(), "Please input picture!");
+    EXPECT_EQ(host.dialogs, 2);
+    EXPECT_TRUE(host.timerStarts.empty());
+}
+
+TEST_F(BatchTest, MovesExchangeNeighboursOnlyInsideTheList) {
+    struct Case {
+        std::vector<std::string> entries;
+        int selected;
+        bool up;
+        std::vector<std::string> expected;
+        int expectedSelection;
+    };
+    const Case kCases[] = {
+        {{"a", "b", "c"}, 1, true, {"b", "a", "c"}, 0},
+        {{"a", "b", "c"}, 1, false, {"a", "c", "b"}, 2},
+        {{"a", "b", "c"}, 0, true, {"a", "b", "c"}, 0},
+        {{"a", "b", "c"}, 2, false, {"a", "b", "c"}, 2},
+        {{"a"}, 0, false, {"a"}, 0},
+        {{"a", "b"}, -1, false, {"a", "b"}, -1},
+    };
+    for (const Case& c : kCases) {
+        host.entries = c.entries;
+        host.selected = c.selected;
+        c.up ? converter.MoveUp() : converter.MoveDown();
+        EXPECT_EQ(host.entries, c.expected);
+        EXPECT_EQ(host.selected, c.expectedSelection);
+    }
+    EXPECT_EQ(host.shownPreviews, 0);
+}
+
+TEST_F(BatchTest, InputPictureListsSelectsAndShows) {
+    testing::WriteBytes(temp.File("b.bmp"), {1});
+    testing::WriteBytes(temp.File("a.bmp"), {1});
+    testing::WriteBytes(temp.File("c.gif"), {1});
+    bmps.pictures[temp.File("b.bmp")] = Bitmap(3, 2);
+    host.settings.rotationIndex = 1;
+    converter.InputPicture(temp.File("b.bmp"));
+    EXPECT_EQ(host.entries, (std::vector<std::string>{temp.File("a.bmp"), temp.File("b.bmp")}));
+    EXPECT_EQ(host.selected, 1);
+    EXPECT_EQ(converter.Preview().width, 2);  // turned by the rotation choice
+    EXPECT_EQ(host.progress, 0);
+
+    converter.InputPicture(temp.File("c.gif"));  // not listed, kind 0: the preview stays
+    EXPECT_EQ(host.selected, 0);
+    EXPECT_EQ(converter.CurrentKind(), 0);
+    EXPECT_EQ(host.shownPreviews, 1);
+
+    converter.InputPicture(temp.File("a.bmp"));  // no decoder answer for it
+    EXPECT_EQ(host.messages.back(), "Fail to Open the file");
+    EXPECT_EQ(converter.CurrentPath(), temp.File("a.bmp"));
+    EXPECT_EQ(converter.CurrentKind(), kKindBmp);
+}
+
+}  // namespace
+}  // namespace korvix::picture
