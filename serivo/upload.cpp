@@ -7,6 +7,7 @@
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "serivo/crc.h"
+#include "serivo/hex_dump.h"
 
 namespace serivo {
 
@@ -79,16 +80,6 @@ std::vector<uint8_t> FramedPageLengthQuery(FrameForm form) {
     return BuildFrame(std::span(query).first(8), form);
 }
 
-std::string HexDumpText(std::span<const uint8_t> bytes) {
-    std::string text;
-    text.reserve(bytes.size() * 3);
-    for (uint8_t byte : bytes) {
-        text += platform::HexUpper(byte, 2);
-        text += ' ';
-    }
-    return text;
-}
-
 UploadClock UploadClock::Real() {
     return UploadClock{
         [] {
@@ -136,7 +127,7 @@ bool UploadExchange::Collect() {
         return false;
     }
     if (logReads_) {
-        hooks_.appendMemo(HexDumpText(read) + " : " + std::to_string(read.size()) + "\r\n");
+        hooks_.appendMemo(HexDump(read) + " : " + std::to_string(read.size()) + "\r\n");
     }
     reply_.insert(reply_.end(), read.begin(), read.end());
     return true;
@@ -162,7 +153,7 @@ int UploadExchange::QueryPageLength(FrameForm form) {
     Begin();
     logReads_ = true;
     WritePort(state_, FramedPageLengthQuery(form));
-    hooks_.appendMemo(HexDumpText(PageLengthQuery()) + "\r\n");
+    hooks_.appendMemo(HexDump(PageLengthQuery()) + "\r\n");
     PumpWait(kPollWaitMs);
     for (int poll = 0; poll < kPolls; ++poll) {
         Collect();
@@ -205,7 +196,7 @@ int UploadExchange::SendPage(std::span<const uint8_t> page) {
         if (reply_.size() >= 2) {
             const bool ok = StartsWithOk(reply_);
             if (!ok) {
-                hooks_.appendMemo("rx:" + HexDumpText(reply_) + "\r\n");
+                hooks_.appendMemo("rx:" + HexDump(reply_) + "\r\n");
             }
             End();
             return ok ? kPageOk : kPageRefused;

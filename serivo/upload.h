@@ -46,9 +46,6 @@ std::vector<uint8_t> PageLengthQuery();
 // The query as written: framed like a command by the sending options.
 std::vector<uint8_t> FramedPageLengthQuery(FrameForm form);
 
-// Each byte as two upper-case hexadecimal digits and one blank.
-std::string HexDumpText(std::span<const uint8_t> bytes);
-
 // The tick count and pause of the waits; the tests run them faster than real time.
 struct UploadClock {
     std::function<int64_t()> nowMs;

@@ -2,22 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <mutex>
-#include <thread>
 
 #include "serivo/crc.h"
+#include "serivo/hex_dump.h"
 #include "serivo/upload_test_support.h"
 
 namespace serivo {
@@ -192,7 +186,7 @@ TEST(UserInfoUploadTest, AgainstSimulatedModule) {
         }
         const std::vector<std::string> lines = MemoLines(rig.memo);
         ASSERT_GE(lines.size(), c.memoTail.size() + 1);
-        EXPECT_EQ(lines[0], HexDumpText(PageLengthQuery()));
+        EXPECT_EQ(lines[0], HexDump(PageLengthQuery()));
         EXPECT_TRUE(std::equal(c.memoTail.rbegin(), c.memoTail.rend(), lines.rbegin())) << rig.memo;
         EXPECT_FALSE(rig.state.awaitingReply);
     }

@@ -1,6 +1,6 @@
 // Test rig for the upload: a simulated display module on the master side of a pseudo-terminal,
-// the terminal's port on its slave side, a receive loop that hands replies over like the receive
-// worker, and a clock that runs the exchange's waits faster than real time.
+// the terminal's serial port on its slave side, the receive worker handing the replies over, and
+// a clock that runs the exchange's waits faster than real time.
 #pragma once
 
 #include <fcntl.h>
@@ -18,8 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/serial/serial_port.h"
+#include "serivo/serial_port_adapter.h"
 #include "serivo/shared_state.h"
 #include "serivo/upload.h"
+#include "serivo/workers.h"
 
 namespace serivo::testing_support {
 
@@ -173,112 +176,18 @@ private:
     std::string problem_;
 };
 
-// The terminal's side of the line: the slave of the pseudo-terminal in raw mode.
-class PtySlavePort : public BytePort {
-public:
-    explicit PtySlavePort(int fd) : fd_(fd) {}
-    ~PtySlavePort() override { Close(); }
-    bool IsOpen() const override { return fd_ >= 0; }
-    long Write(std::span<const uint8_t> bytes) override {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) {
-                return -1;
-            }
-            done += static_cast<size_t>(n);
-        }
-        return static_cast<long>(done);
-    }
-    long Read(std::span<uint8_t> out, int timeoutMs) override {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0) {
-            return 0;
-        }
-        const ssize_t n = ::read(fd_, out.data(), out.size());
-        return n < 0 ? -1 : static_cast<long>(n);
-    }
-    long QueueCount() override {
-        int count = 0;
-        return ::ioctl(fd_, FIONREAD, &count) == 0 ? count : -1;
-    }
-    bool Purge(bool input, bool output) override {
-        return ::tcflush(fd_, input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH) == 0;
-    }
-    void Close() override {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_;
-};
-
-// Hands replies to a waiting exchange the way the receive worker does.
-class ReplyPump {
-public:
-    explicit ReplyPump(SharedState& state) : state_(state) {
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~ReplyPump() {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    void Run() {
-        while (!stop_) {
-            if (state_.portOpen) {
-                long waiting = 0;
-                {
-                    std::lock_guard lock(state_.portLock);
-                    waiting = state_.port ? state_.port->QueueCount() : 0;
-                }
-                if (waiting > 0) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                    std::array<uint8_t, kRxBufferSize> buffer{};
-                    long got = 0;
-                    {
-                        std::lock_guard lock(state_.portLock);
-                        got = state_.port ? state_.port->Read(buffer, 0) : 0;
-                    }
-                    if (got > 0 && state_.awaitingReply) {
-                        std::lock_guard lock(state_.rxLock);
-                        std::copy_n(buffer.begin(), got, state_.rxBuffer.begin());
-                        state_.rxCount = static_cast<size_t>(got);
-                    }
-                    state_.replyReady = true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    SharedState& state_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-};
-
-// Opens a pseudo-terminal pair: the master for the module, the raw slave for the terminal.
-inline bool OpenPtyPair(int& master, int& slave) {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+// Opens a pseudo-terminal master for the module; `slavePath` names the side the terminal opens.
+inline int OpenPtyMaster(std::string& slavePath) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        return false;
-    }
-    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    if (slave < 0) {
-        return false;
+        return -1;
     }
     termios tio{};
-    ::tcgetattr(slave, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(slave, TCSANOW, &tio);
     ::tcgetattr(master, &tio);
     ::cfmakeraw(&tio);
     ::tcsetattr(master, TCSANOW, &tio);
-    return true;
+    slavePath = ::ptsname(master);
+    return master;
 }
 
 // A whole upload set up: module, port, receive loop, and the hooks that record the memo and the
@@ -286,14 +195,18 @@ inline bool OpenPtyPair(int& master, int& slave) {
 class UploadRig {
 public:
     UploadRig(const ModuleScript& script, FrameForm form, int timeScale) : form_(form), scale_(timeScale) {
-        int master = -1;
-        int slave = -1;
-        if (!OpenPtyPair(master, slave)) {
+        std::string slavePath;
+        const int master = OpenPtyMaster(slavePath);
+        auto port = std::make_unique<platform::SerialPort>();
+        if (master < 0 || !port->Open(slavePath, 115200).ok()) {
             throw std::runtime_error("no pseudo-terminal");
         }
         module = std::make_unique<SimulatedModule>(master, script, form);
-        InstallPort(state, std::make_unique<PtySlavePort>(slave));
-        pump_ = std::make_unique<ReplyPump>(state);
+        InstallPort(state, std::make_unique<SerialPortAdapter>(std::move(port)));
+        WorkerCallbacks callbacks;
+        callbacks.post = [](std::function<void()> work) { work(); };
+        recv_ = std::make_unique<RecvThread>(state, callbacks);
+        recv_->Start();
         const auto start = std::chrono::steady_clock::now();
         hooks.appendMemo = [this](const std::string& text) { memo += text; };
         hooks.showMessage = [this](const std::string& text) { messages.push_back(text); };
@@ -308,19 +221,20 @@ public:
             slept_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
         };
     }
-    ~UploadRig() {
-        pump_.reset();
-        module->Stop();
-    }
+    ~UploadRig() { StopAll(); }
 
     UploadOutcome Run(const Bytes& bin) {
         UploadExchange exchange(state, hooks);
         UploadOutcome outcome = exchange.UserInfoUpload(bin, form_);
         // Let any stray write reach the module before it is asked what it got.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        pump_.reset();
-        module->Stop();
+        StopAll();
         return outcome;
+    }
+    void StopAll() {
+        RequestClose(state);
+        recv_->Join();
+        module->Stop();
     }
     // Real time spent in the exchange's pauses.
     double SleptMs() const { return slept_; }
@@ -335,7 +249,7 @@ private:
     FrameForm form_;
     int scale_;
     double slept_ = 0;
-    std::unique_ptr<ReplyPump> pump_;
+    std::unique_ptr<RecvThread> recv_;
 };
 
 }  // namespace serivo::testing_support
