@@ -42,7 +42,8 @@ struct SharedState {
     std::mutex portLock;
     std::unique_ptr<BytePort> port;
     std::atomic<bool> portOpen{false};
-    std::string openPortName;  // device path of the last successful open (user-interface thread)
+    std::string openPortName;     // device path of the last successful open (user-interface thread)
+    bool openPortListed = false;  // that path was in the port list (user-interface thread)
 
     // Reply hand-over between the receive worker and an exchange waiting on the UI thread.
     std::atomic<bool> awaitingReply{false};

@@ -1,8 +1,6 @@
 #include "platform/serial/serial_port.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,45 +10,22 @@
 #include <vector>
 
 #include "platform/serial/device_monitor.h"
+#include "platform/serial/test_pty.h"
 
 namespace platform {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The master side of a pseudo-terminal; the slave is opened through the port layer.
 class PtyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        slavePath = ptsname(master);
+        ASSERT_TRUE(pty.ok());
+        slavePath = pty.SlavePath();
     }
-    void TearDown() override {
-        if (master >= 0) {
-            close(master);
-        }
-    }
-    // Reads from the master until `count` bytes came or 2 s passed.
-    Bytes ReadMaster(size_t count) {
-        Bytes got;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
-            pollfd pfd{master, POLLIN, 0};
-            if (poll(&pfd, 1, 50) == 1) {
-                uint8_t buffer[256];
-                ssize_t n = read(master, buffer, sizeof buffer);
-                if (n > 0) {
-                    got.insert(got.end(), buffer, buffer + n);
-                }
-            }
-        }
-        return got;
-    }
+    Bytes ReadMaster(size_t count) { return pty.Receive(count, 300); }
 
-    int master = -1;
+    TestPty pty;
     std::string slavePath;
 };
 
@@ -66,7 +41,7 @@ TEST_F(PtyTest, RawBothWaysAt230400) {
     ASSERT_TRUE(port.WriteAll(kAwkwardFrame).ok());
     EXPECT_EQ(ReadMaster(kAwkwardFrame.size() + 1), kAwkwardFrame);
 
-    ASSERT_EQ(write(master, kAwkwardFrame.data(), kAwkwardFrame.size()), static_cast<ssize_t>(kAwkwardFrame.size()));
+    ASSERT_TRUE(pty.Send(kAwkwardFrame));
     Bytes got(64);
     long n = 0;
     for (int i = 0; i < 100 && port.QueueCount() < static_cast<long>(kAwkwardFrame.size()); ++i) {
@@ -85,10 +60,10 @@ TEST_F(PtyTest, ReadWaitsForTheFirstByteUpToItsTimeOut) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(port.Read(buffer, 100), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
-    ASSERT_EQ(write(master, "\x01\x02", 2), 2);
+    ASSERT_EQ(write(pty.Master(), "\x01\x02", 2), 2);
     EXPECT_EQ(port.Read(buffer, 1000), 2);
     // Purge drops what is waiting.
-    ASSERT_EQ(write(master, "\x03", 1), 1);
+    ASSERT_EQ(write(pty.Master(), "\x03", 1), 1);
     usleep(20000);
     EXPECT_TRUE(port.Purge(true, true));
     EXPECT_EQ(port.QueueCount(), 0);
