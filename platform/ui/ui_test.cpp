@@ -1,4 +1,5 @@
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/radio_group.h"
 #include "platform/ui/text_combo_box.h"
 #include "platform/ui/ui.h"
 
@@ -129,6 +130,16 @@ TEST_F(UiTest, TextComboBoxShowsTextWithNoItemChosen) {
     EXPECT_EQ(combo.Text(), QStringLiteral("COM2"));
     combo.setCurrentIndex(0);  // the user picks
     EXPECT_EQ(combo.Text(), QStringLiteral("COM1"));
+}
+
+TEST_F(UiTest, RadioGroupKeepsOneItemIndex) {
+    RadioGroup group(QStringLiteral("RGB"), {QStringLiteral("RGB"), QStringLiteral("BGR")}, 0);
+    EXPECT_EQ(group.ItemIndex(), 0);
+    group.SetItemIndex(1);
+    EXPECT_EQ(group.ItemIndex(), 1);
+    group.SetItemIndex(-1);
+    EXPECT_EQ(group.ItemIndex(), -1);
+    EXPECT_EQ(group.Count(), 2);
 }
 
 }  // namespace
