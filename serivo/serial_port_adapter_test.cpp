@@ -77,7 +77,7 @@ TEST_F(PtyPortTest, ReceiveWorkerHandsATwoPieceReplyOverWhole) {
     state.replyReady = false;
     state.awaitingReply = true;
     ASSERT_TRUE(pty.Send(std::span(reply).first(2)));
-    std::this_thread::sleep_for(std::chrono::microseconds(700));
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
     ASSERT_TRUE(pty.Send(std::span(reply).subspan(2)));
     for (int i = 0; i < 1000 && !state.replyReady; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
