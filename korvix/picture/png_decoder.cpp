@@ -181,11 +181,26 @@ bool ReadPng(png_structp png, png_infop info, PngReadState* st) {
     return PrepareRead(png, info, st) && ReadRows(png, st);
 }
 
+// The header chunk always comes first: its size is checked before libpng reads anything else.
+bool HeaderTooLarge(std::span<const uint8_t> bytes) {
+    if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
+        return false;  // libpng reports the bad header
+    }
+    auto be32 = [&](size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
+               uint32_t(bytes[at + 3]);
+    };
+    return uint64_t(be32(16)) * uint64_t(be32(20)) > uint64_t(kMaxPicturePixels);
+}
+
 }  // namespace
 
 DecodeResult DecodePngMemory(std::span<const uint8_t> bytes, DecodedPng& out) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
         return DecodeResult::Fail("not a PNG file");
+    }
+    if (HeaderTooLarge(bytes)) {
+        return DecodeResult::Fail("picture has too many pixels");
     }
     auto st = std::make_unique<PngReadState>();
     st->bytes = bytes;

@@ -1,0 +1,164 @@
+// Encoders for the test fixtures (no tests here).
+#include "korvix/picture/picture_fixtures.h"
+
+#include <jpeglib.h>
+#include <png.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace korvix::picture::testing {
+
+namespace {
+
+void AppendToVector(png_structp png, png_bytep data, size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
+int ChannelsOf(int colourType) {
+    switch (colourType) {
+        case 2:
+            return 3;
+        case 4:
+            return 2;
+        case 6:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+// Row bytes as libpng takes them: 16-bit samples big-endian, narrow samples one a byte (packed by
+// png_set_packing).
+std::vector<uint8_t> RowBytes(const PngSpec& spec, int y) {
+    const int n = spec.width * ChannelsOf(spec.colourType);
+    std::vector<uint8_t> row;
+    for (int i = 0; i < n; ++i) {
+        const uint16_t v = spec.samples.at(size_t(y) * size_t(n) + size_t(i));
+        if (spec.bitDepth == 16) {
+            row.push_back(uint8_t(v >> 8));
+        }
+        row.push_back(uint8_t(v));
+    }
+    return row;
+}
+
+void SetTrns(png_structp png, png_infop info, const PngSpec& spec) {
+    if (spec.colourType == 3) {
+        std::vector<png_byte> alpha(spec.palette.size() / 3, 0);
+        png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
+        return;
+    }
+    png_color_16 colour{};
+    colour.gray = spec.samples.at(0);
+    if (spec.colourType == 2) {
+        colour.red = spec.samples.at(0);
+        colour.green = spec.samples.at(1);
+        colour.blue = spec.samples.at(2);
+    }
+    png_set_tRNS(png, info, nullptr, 0, &colour);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePng(const PngSpec& spec) {
+    std::vector<uint8_t> out;
+    std::vector<std::vector<uint8_t>> rows;
+    for (int y = 0; y < spec.height && !spec.samples.empty(); ++y) {  // no samples: the header alone
+        rows.push_back(RowBytes(spec, y));
+    }
+    std::vector<png_bytep> rowPointers;
+    for (auto& r : rows) {
+        rowPointers.push_back(r.data());
+    }
+    std::vector<png_color> palette;
+    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3) {
+        palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("PNG fixture could not be encoded");
+    }
+    png_set_write_fn(png, &out, AppendToVector, FlushNothing);
+    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colourType,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) {
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    }
+    if (spec.withTrns) {
+        SetTrns(png, info, spec);
+    }
+    png_write_info(png, info);
+    if (spec.bitDepth < 8) {
+        png_set_packing(png);
+    }
+    if (spec.height > 0 && spec.width > 0 && !spec.samples.empty()) {
+        png_write_image(png, rowPointers.data());
+        png_write_end(png, nullptr);
+    }
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& pixels,
+                                int quality) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);  // fixtures are valid; an error here ends the test program
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = components;
+    c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(c.next_scanline) * size_t(width * components));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&c);
+    free(buffer);
+    return out;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+TempFolder::TempFolder() {
+    char pattern[] = "/tmp/picture/test-XXXXXX";
+    std::filesystem::create_directories("/tmp/picture");
+    if (mkdtemp(pattern) == nullptr) {
+        throw std::runtime_error("no temporary folder");
+    }
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace korvix::picture::testing
