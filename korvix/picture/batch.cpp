@@ -18,6 +18,7 @@ void PictureConverter::InputPicture(const std::string& chosenPath) {
     }
     currentPath_ = chosenPath;
     FolderListing listing = ListFolderFiles(chosenPath);
+    pictureFolder_ = listing.folder;
     host_.SetEntries(listing.entries);
     if (!listing.entries.empty()) {
         int chosen = 0;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "korvix/picture/bitmap.h"
@@ -115,6 +116,9 @@ public:
     // Clicks that show another picture or change the list are ignored while a block is converted.
     bool ListLocked() const { return Converting(); }
 
+    // The folder of the last listed picture (the window starts it at the current folder).
+    const std::string& PictureFolder() const { return pictureFolder_; }
+    void SetPictureFolder(std::string folder) { pictureFolder_ = std::move(folder); }
     const std::string& CurrentPath() const { return currentPath_; }
     int CurrentKind() const { return currentKind_; }
     const Bitmap& Preview() const { return preview_; }
@@ -141,6 +145,7 @@ private:
     State state_ = State::Idle;
     bool abandon_ = false;
 
+    std::string pictureFolder_;
     std::string currentPath_;
     int currentKind_ = 0;
     Bitmap preview_;
