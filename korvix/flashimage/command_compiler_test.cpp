@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,21 +17,16 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;
 
+PictureRangeTable TableOf(std::initializer_list<PictureRange> ranges) {
+    PictureRangeTable table;
+    for (const PictureRange& range : ranges) {
+        table.entries[table.count++] = range;
+    }
+    return table;
+}
 // The fixture tables: GIF ranges (3, 7) and (8, 300), digit sets (10, 21) and (22, 33).
-PictureRangeTable GifTable() {
-    PictureRangeTable t;
-    t.entries[0] = {3, 7};
-    t.entries[1] = {8, 300};
-    t.count = 2;
-    return t;
-}
-PictureRangeTable DigitTable() {
-    PictureRangeTable t;
-    t.entries[0] = {10, 21};
-    t.entries[1] = {22, 33};
-    t.count = 2;
-    return t;
-}
+PictureRangeTable GifTable() { return TableOf({{3, 7}, {8, 300}}); }
+PictureRangeTable DigitTable() { return TableOf({{10, 21}, {22, 33}}); }
 
 // A command list: ten settings-like lines, "[USERCMD]", then the user lines.
 Lines UserList(const Lines& user) {
