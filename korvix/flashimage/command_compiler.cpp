@@ -298,7 +298,9 @@ void StoreIndexEntry(ImageHead& head, int opcode, size_t areaOffset, size_t coun
     const std::array<uint8_t, 4> entry = {static_cast<uint8_t>(areaOffset >> 8), static_cast<uint8_t>(areaOffset),
                                           static_cast<uint8_t>(count), last};
     const std::array<uint8_t, 4> none = {0xFF, 0xFF, 0xFF, 0xFF};
-    head.StoreBytes(at, count > 0 ? std::span<const uint8_t>(entry) : std::span<const uint8_t>(none));
+    // The index lies inside every head size, so the store cannot fall outside it.
+    static_assert(kCommandIndexOffset + kCommandIndexLength <= kHeadSizeNor);
+    static_cast<void>(head.StoreBytes(at, count > 0 ? std::span<const uint8_t>(entry) : std::span<const uint8_t>(none)));
 }
 
 }  // namespace
