@@ -1,14 +1,13 @@
 // Compiles a generated command list of 10,000 user command lines, spread over every opcode that
 // has a record encoder, into the NAND image head.
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include "korvix/flashimage/command_compiler.h"
 #include "korvix/flashimage/image_head.h"
 #include "korvix/flashimage/opcode_table.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,19 +21,25 @@ std::string ArgumentsFor(int opcode, int n) {
     const int a = n % 200;
     const int b = (n * 7) % 1000;
     switch (opcode) {
-        case 0x80: return std::to_string(a) + ", 2, " + std::to_string(b) + " // set";
-        case 0x88: return "1,2," + std::to_string(b) + ",GIF" + std::to_string(n % 3) + "/ anim";
-        case 0x90: return "PT" + std::to_string(n % 3) + ",0x20,0x30 / digits";
+        case 0x80:
+            return std::to_string(a) + ", 2, " + std::to_string(b) + " // set";
+        case 0x88:
+            return "1,2," + std::to_string(b) + ",GIF" + std::to_string(n % 3) + "/ anim";
+        case 0x90:
+            return "PT" + std::to_string(n % 3) + ",0x20,0x30 / digits";
         case 0x9B:
-        case 0xA0: return "1,2,300,400,5,6";
-        case 0xB8: return "0x" + std::to_string(a % 10) + "F";
-        default: return std::to_string(a) + ",0x" + std::to_string(b % 90 + 10);
+        case 0xA0:
+            return "1,2,300,400,5,6";
+        case 0xB8:
+            return "0x" + std::to_string(a % 10) + "F";
+        default:
+            return std::to_string(a) + ",0x" + std::to_string(b % 90 + 10);
     }
 }
 
 std::vector<std::string> GeneratedList() {
-    std::vector<std::string> lines = {" ", "[INFO]", "PCVersion:11", "XSIZE:800", "YSIZE:480",
-                                      " ", " ", " ", " ", " ", " ", "[USERCMD]"};
+    std::vector<std::string> lines = {
+        " ", "[INFO]", "PCVersion:11", "XSIZE:800", "YSIZE:480", " ", " ", " ", " ", " ", " ", "[USERCMD]"};
     std::vector<int> opcodes;
     for (int opcode = kFirstOpcode; opcode <= kLastOpcode; ++opcode) {
         if (FindOpcodeGroup(opcode) != nullptr) {

@@ -1,14 +1,14 @@
 #include "korvix/flashimage/command_compiler.h"
 
-#include <array>
-#include <cstring>
-#include <optional>
-#include <span>
-
 #include "korvix/flashimage/command_list_file.h"
 #include "korvix/flashimage/number_text.h"
 #include "korvix/flashimage/opcode_table.h"
 #include "platform/text/text.h"
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <span>
 
 namespace korvix::flashimage {
 namespace {
@@ -162,7 +162,8 @@ ArgumentForm FormOfLine(const OpcodeGroup& group, std::string_view cleaned) {
     // The special forms are chosen by their word anywhere after the first character, comment included.
     switch (group.specialForm) {
         case ArgumentForm::kGif:
-            return cleaned.find("GIF", 1) != std::string_view::npos ? ArgumentForm::kGif : ArgumentForm::kPlain;
+            return cleaned.find("GIF", 1) != std::string_view::npos ? ArgumentForm::kGif
+                                                                    : ArgumentForm::kPlain;
         case ArgumentForm::kPt:
             return cleaned.find("PT", 1) != std::string_view::npos ? ArgumentForm::kPt : ArgumentForm::kPlain;
         default:
@@ -202,7 +203,7 @@ struct TaggedLines {
         uint32_t length;
         uint32_t entry;  // index in the command list
     };
-    std::vector<Line> lines;                        // grouped by opcode, list order within each
+    std::vector<Line> lines;                         // grouped by opcode, list order within each
     std::array<uint32_t, kOpcodeCount + 1> start{};  // opcode k's lines are [start[k], start[k + 1])
 
     std::string_view Text(const Line& line) const {
@@ -229,8 +230,8 @@ TaggedLines CollectTaggedLines(const std::vector<std::string>& list, size_t firs
             tagged.cleaned.resize(offset);  // no tag, or an opcode without an encoder: ignored
             continue;
         }
-        inListOrder.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(text.size()),
-                               static_cast<uint32_t>(i)});
+        inListOrder.push_back(
+            {static_cast<uint32_t>(offset), static_cast<uint32_t>(text.size()), static_cast<uint32_t>(i)});
         opcodes.push_back(static_cast<uint8_t>(opcode - kFirstOpcode));
         ++counts[opcodes.back()];
     }
@@ -294,13 +295,16 @@ std::string RefusalMessage(size_t entry, std::string_view cleaned, const std::st
 // (0x80) or the total length. Every field keeps its low bits.
 void StoreIndexEntry(ImageHead& head, int opcode, size_t areaOffset, size_t count, size_t total) {
     const size_t at = kCommandIndexOffset + 4 * static_cast<size_t>(opcode - kFirstOpcode);
-    const uint8_t last = opcode == kFirstOpcode ? static_cast<uint8_t>(count >> 8) : static_cast<uint8_t>(total);
-    const std::array<uint8_t, 4> entry = {static_cast<uint8_t>(areaOffset >> 8), static_cast<uint8_t>(areaOffset),
-                                          static_cast<uint8_t>(count), last};
+    const uint8_t last =
+        opcode == kFirstOpcode ? static_cast<uint8_t>(count >> 8) : static_cast<uint8_t>(total);
+    const std::array<uint8_t, 4> entry = {static_cast<uint8_t>(areaOffset >> 8),
+                                          static_cast<uint8_t>(areaOffset), static_cast<uint8_t>(count),
+                                          last};
     const std::array<uint8_t, 4> none = {0xFF, 0xFF, 0xFF, 0xFF};
     // The index lies inside every head size, so the store cannot fall outside it.
     static_assert(kCommandIndexOffset + kCommandIndexLength <= kHeadSizeNor);
-    static_cast<void>(head.StoreBytes(at, count > 0 ? std::span<const uint8_t>(entry) : std::span<const uint8_t>(none)));
+    static_cast<void>(
+        head.StoreBytes(at, count > 0 ? std::span<const uint8_t>(entry) : std::span<const uint8_t>(none)));
 }
 
 }  // namespace
@@ -311,8 +315,9 @@ std::string CleanCommandLine(std::string_view line) {
     return cleaned;
 }
 
-int CompileCommands(const std::vector<std::string>& lines, ImageHead& head, const PictureRangeTable& gifRanges,
-                    const PictureRangeTable& digitSets, MessageList& messages) {
+int CompileCommands(const std::vector<std::string>& lines, ImageHead& head,
+                    const PictureRangeTable& gifRanges, const PictureRangeTable& digitSets,
+                    MessageList& messages) {
     if (lines.size() < kMinCompiledListEntries) {
         return kCompileOk;
     }

@@ -3,13 +3,13 @@
 // opcode from head offset 0x1800, with the command index at 0x200.
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "korvix/flashimage/bin_list.h"
 #include "korvix/flashimage/bin_placement.h"
 #include "korvix/flashimage/image_head.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace korvix::flashimage {
 
@@ -36,8 +36,9 @@ inline constexpr int kPicturesSharingTheArea = 342;
 // would run past the head's end, or, with 342 pictures or more in the NAND head, reach the picture
 // records at 0x7000. Throws platform::EConvertError for an argument text that is no number. Either
 // way the head may be partly written; nothing is written outside it.
-int CompileCommands(const std::vector<std::string>& lines, ImageHead& head, const PictureRangeTable& gifRanges,
-                    const PictureRangeTable& digitSets, MessageList& messages);
+int CompileCommands(const std::vector<std::string>& lines, ImageHead& head,
+                    const PictureRangeTable& gifRanges, const PictureRangeTable& digitSets,
+                    MessageList& messages);
 
 // The cleaned line: of the line's first 1023 bytes in the ANSI code page, the characters from
 // 0x21 to 0x7F, in order. Characters from 0x80 up are dropped whole (they never leave a byte

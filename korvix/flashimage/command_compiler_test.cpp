@@ -1,15 +1,14 @@
 #include "korvix/flashimage/command_compiler.h"
 
-#include <gtest/gtest.h>
+#include "korvix/flashimage/opcode_table.h"
+#include "platform/text/text.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "korvix/flashimage/opcode_table.h"
-#include "platform/text/text.h"
 
 namespace korvix::flashimage {
 namespace {
@@ -36,7 +35,7 @@ Lines UserList(const Lines& user) {
 }
 
 class Compiled {
-public:
+  public:
     explicit Compiled(const Lines& lines, size_t headSize = kHeadSizeNor, int pictures = 0,
                       PictureRangeTable gif = GifTable(), PictureRangeTable digits = DigitTable()) {
         head.Reset(headSize);
@@ -68,7 +67,9 @@ public:
         }
         return Range(offset, total);
     }
-    bool AllIndexEntriesEmpty() const { return Range(kCommandIndexOffset, kCommandIndexLength) == Bytes(512, 0xFF); }
+    bool AllIndexEntriesEmpty() const {
+        return Range(kCommandIndexOffset, kCommandIndexLength) == Bytes(512, 0xFF);
+    }
 
     ImageHead head;
     MessageList messages;
@@ -151,22 +152,19 @@ const RecordCase kRecordCases[] = {
     {"B8h:300", Bytes{0x2C}},
     {"B8h:", std::nullopt},
     // Width maps.
-    {"94h:1,2,3,4,5,6,7,8,9,10,11,12",
-     Bytes{0x01, 0x02, 0x03, 0x04, 0x00, 0x05, 0x00, 0x06, 0x00, 0x07, 0x08, 0x09, 0x0A, 0x00, 0x00, 0x0B, 0x00,
-           0x00, 0x0C}},
-    {"B0h:1,2,3,4,5,6,7,8,9,10,11",
-     Bytes{0x00, 0x01, 0x00, 0x02, 0x03, 0x04, 0x00, 0x00, 0x05, 0x06, 0x07, 0x08, 0x00, 0x09, 0x00, 0x00, 0x0A,
-           0x0B}},
+    {"94h:1,2,3,4,5,6,7,8,9,10,11,12", Bytes{0x01, 0x02, 0x03, 0x04, 0x00, 0x05, 0x00, 0x06, 0x00, 0x07, 0x08,
+                                             0x09, 0x0A, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x0C}},
+    {"B0h:1,2,3,4,5,6,7,8,9,10,11", Bytes{0x00, 0x01, 0x00, 0x02, 0x03, 0x04, 0x00, 0x00, 0x05, 0x06, 0x07,
+                                          0x08, 0x00, 0x09, 0x00, 0x00, 0x0A, 0x0B}},
     {"B2h:1,2,3,4,5,6,7,8",
      Bytes{0x00, 0x01, 0x00, 0x02, 0x03, 0x04, 0x05, 0x00, 0x06, 0x00, 0x00, 0x07, 0x00, 0x00, 0x08}},
     {"C0h:1,2,3,4,5,6", Bytes{0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x04, 0x00, 0x00, 0x05, 0x06}},
-    {"DCh:1,2,3,4,5,6,7", Bytes{0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x00, 0x05, 0x06, 0x00, 0x07}},
-    {"F4h:1,2,3,4,5,6,7,8,9",
-     Bytes{0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0x00, 0x06, 0x00, 0x00, 0x07, 0x08,
-           0x00, 0x09}},
-    {"F6h:1,2,3,4,5,6,7,8,9,10",
-     Bytes{0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x05, 0x06, 0x00, 0x00, 0x07, 0x00, 0x00, 0x08, 0x00,
-           0x00, 0x09, 0x0A}},
+    {"DCh:1,2,3,4,5,6,7",
+     Bytes{0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x00, 0x05, 0x06, 0x00, 0x07}},
+    {"F4h:1,2,3,4,5,6,7,8,9", Bytes{0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0x00,
+                                    0x06, 0x00, 0x00, 0x07, 0x08, 0x00, 0x09}},
+    {"F6h:1,2,3,4,5,6,7,8,9,10", Bytes{0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x05, 0x06,
+                                       0x00, 0x00, 0x07, 0x00, 0x00, 0x08, 0x00, 0x00, 0x09, 0x0A}},
     {"F7h:1,2,3,4,5,6", Bytes{0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x00, 0x05, 0x00, 0x06}},
     {"DAh:1,2,3", Bytes{0x06, 0x00, 0x01, 0x00, 0x02, 0x03}},
     {"9Bh:1,2,3,4,5,6", Bytes{0x09, 0x01, 0x02, 0x00, 0x03, 0x00, 0x04, 0x05, 0x06}},
@@ -188,10 +186,20 @@ TEST(CommandCompiler, ArgumentTextsThatAreNoNumberRaiseTheConversionError) {
         const char* text;
     };
     const Case cases[] = {
-        {"82h:1A", "1A"},   {"82h:00x12", "00x12"}, {"82h:/", ""},   {"82h:1,,2", ""},
-        {"82h:,1", ""},     {"82h:1,/", ""},        {"A0h", "A0"},   {"D9h", "D9"},  {"B8h:/", ""},
-        {"82h:99999999999", "99999999999"},         {"88h:1,,GIF1", ""},
-        {"82h:1,2\xE4\xB8\x84" "A", "2A"},
+        {"82h:1A", "1A"},
+        {"82h:00x12", "00x12"},
+        {"82h:/", ""},
+        {"82h:1,,2", ""},
+        {"82h:,1", ""},
+        {"82h:1,/", ""},
+        {"A0h", "A0"},
+        {"D9h", "D9"},
+        {"B8h:/", ""},
+        {"82h:99999999999", "99999999999"},
+        {"88h:1,,GIF1", ""},
+        {"82h:1,2\xE4\xB8\x84"
+         "A",
+         "2A"},
     };
     for (const Case& c : cases) {
         ImageHead head;
@@ -209,8 +217,8 @@ TEST(CommandCompiler, ArgumentTextsThatAreNoNumberRaiseTheConversionError) {
 TEST(CommandCompiler, RecordsAreLaidOutOpcodeByOpcodeInListOrder) {
     Compiled c(UserList({"82h:1,2,3", "80h:1,2,3", "82h:4,5,6"}));
     ASSERT_EQ(c.result, kCompileOk);
-    EXPECT_EQ(c.Range(0x1800, 16), (Bytes{0x05, 0x01, 0x02, 0x00, 0x03, 0x01, 0x00, 0x02, 0x00, 0x03, 0x04, 0x00,
-                                          0x05, 0x00, 0x06, 0xFF}));
+    EXPECT_EQ(c.Range(0x1800, 16), (Bytes{0x05, 0x01, 0x02, 0x00, 0x03, 0x01, 0x00, 0x02, 0x00, 0x03, 0x04,
+                                          0x00, 0x05, 0x00, 0x06, 0xFF}));
     EXPECT_EQ(c.Index(0x80), (Bytes{0x18, 0x00, 0x01, 0x00}));
     EXPECT_EQ(c.Index(0x81), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(c.Index(0x82), (Bytes{0x18, 0x05, 0x02, 0x0A}));
@@ -239,7 +247,8 @@ TEST(CommandCompiler, ThreeHundredRecordsOf0x80CountLowByteFirst) {
 }
 
 TEST(CommandCompiler, ShortListsAndListsWithoutUserCommandsCompileNothing) {
-    Compiled ten(Lines{"[USERCMD]", "82h:1", "82h:2", "82h:3", "82h:4", "82h:5", "82h:6", "82h:7", "82h:8", "82h:9"});
+    Compiled ten(
+        Lines{"[USERCMD]", "82h:1", "82h:2", "82h:3", "82h:4", "82h:5", "82h:6", "82h:7", "82h:8", "82h:9"});
     EXPECT_TRUE(ten.AllIndexEntriesEmpty());
     Compiled none(Lines(20, "82h:1"));
     EXPECT_TRUE(none.AllIndexEntriesEmpty());
@@ -283,7 +292,8 @@ TEST(CommandCompiler, RecordsLongerThan255BytesAreRefused) {
     Compiled longer(UserList({"82h:1", OneByteRecord(256)}));
     EXPECT_EQ(longer.result, kCompileRefused);
     ASSERT_EQ(longer.messages.size(), 1u);
-    EXPECT_NE(longer.messages[0].find("Command line 13 \"9Ch:1,1,1"), std::string::npos) << longer.messages[0];
+    EXPECT_NE(longer.messages[0].find("Command line 13 \"9Ch:1,1,1"), std::string::npos)
+        << longer.messages[0];
     EXPECT_NE(longer.messages[0].find("256 bytes"), std::string::npos) << longer.messages[0];
 
     Compiled lengthByte(UserList({"9Ah:" + OneByteRecord(255).substr(4)}));

@@ -1,9 +1,9 @@
 #include "korvix/flashimage/command_list_file.h"
 
-#include <cstdint>
-
 #include "platform/files/files.h"
 #include "platform/text/text.h"
+
+#include <cstdint>
 
 namespace korvix::flashimage {
 namespace {
@@ -120,8 +120,8 @@ int LoadCommandListFile(const std::string& path, std::vector<std::string>& entri
     if (!platform::ReadWholeFile(path, bytes, kMaxListFileBytes).ok()) {
         return kListFileFailed;
     }
-    entries = ParseCommandListText(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    entries =
+        ParseCommandListText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return kListFileOk;
 }
 

@@ -1,13 +1,12 @@
 #include "korvix/flashimage/command_list_file.h"
 
-#include <gtest/gtest.h>
+#include "platform/files/files.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "platform/files/files.h"
 
 namespace korvix::flashimage {
 namespace {
@@ -15,11 +14,11 @@ namespace {
 using Entries = std::vector<std::string>;
 
 class CommandListFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("LC_ALL", "zh_CN.UTF-8", 1);  // code page 936
-        dir_ = std::filesystem::temp_directory_path() /
-               ("command_list_file_test_" + std::to_string(::getpid()));
+        dir_ =
+            std::filesystem::temp_directory_path() / ("command_list_file_test_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
@@ -41,9 +40,11 @@ TEST_F(CommandListFileTest, LoadSplitsAtLineFeeds) {
         Entries expected;
     };
     const Case cases[] = {
-        {"LF ends", "[INFO]\nPCVersion:10\n[USERCMD]\n80h:1\n",
+        {"LF ends",
+         "[INFO]\nPCVersion:10\n[USERCMD]\n80h:1\n",
          {" ", "[INFO]", "PCVersion:10", " ", "[USERCMD]", "80h:1"}},
-        {"CR LF ends keep the CR, no section blanks", "[INFO]\r\nPCVersion:10\r\n[USERCMD]\r\n80h:1\r\n",
+        {"CR LF ends keep the CR, no section blanks",
+         "[INFO]\r\nPCVersion:10\r\n[USERCMD]\r\n80h:1\r\n",
          {"[INFO]\r", "PCVersion:10\r", "[USERCMD]\r", "80h:1\r"}},
         {"last line without LF", "A\nB", {"A", " ", "B"}},
         {"last section line without LF gets one blank", "A\n[INFO]", {"A", " ", "[INFO]"}},
@@ -51,7 +52,11 @@ TEST_F(CommandListFileTest, LoadSplitsAtLineFeeds) {
         {"LF at the very start", "\nA\n", {" ", "A"}},
         {"empty file", "", {}},
         {"TAB in the middle", "a\tb\n", {"a        b"}},
-        {"control bytes stay", "a\x01\x7F" "b\n", {"a\x01\x7F" "b"}},
+        {"control bytes stay",
+         "a\x01\x7F"
+         "b\n",
+         {"a\x01\x7F"
+          "b"}},
         {"ANSI text becomes UTF-8", "82h:1//\xD6\xD0\n", {"82h:1//\xE4\xB8\xAD"}},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 #include "korvix/flashimage/list_editing.h"
 
-#include <utility>
-
 #include "platform/text/text.h"
+
+#include <utility>
 
 namespace korvix::flashimage {
 

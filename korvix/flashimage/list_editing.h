@@ -12,11 +12,11 @@ namespace korvix::flashimage {
 
 // Which editing operations a list offers.
 struct ListMembers {
-    bool move = true;              // up and down
-    bool insert = false;           // the edit line's text before the selected entry
-    bool remove = false;           // delete the selected entry
+    bool move = true;                  // up and down
+    bool insert = false;               // the edit line's text before the selected entry
+    bool remove = false;               // delete the selected entry
     bool reselectAfterRemove = false;  // select the entry now at the deleted index, show it in the edit line
-    bool enterReplaces = false;    // Enter in the edit line replaces the selected entry
+    bool enterReplaces = false;        // Enter in the edit line replaces the selected entry
 };
 
 // The command list: every operation.
@@ -33,7 +33,7 @@ inline constexpr const char* kNoEntryClickedMessage = "Fail to Open the file";
 
 // A list's entries (UTF-8 text) and its selected index (-1 for none).
 class ListEntryEditing {
-public:
+  public:
     explicit ListEntryEditing(ListMembers members = kCommandListMembers) : members_(members) {}
 
     const ListMembers& Members() const { return members_; }
@@ -65,7 +65,7 @@ public:
     // the ANSI code page (characters it cannot hold become "?"); the entry stays selected.
     bool ReplaceSelected(const std::string& text);
 
-private:
+  private:
     ListMembers members_;
     std::vector<std::string> entries_;
     int selected_ = -1;

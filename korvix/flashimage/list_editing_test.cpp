@@ -1,7 +1,6 @@
 #include "korvix/flashimage/list_editing.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -44,11 +43,21 @@ TEST(ListEntryEditing, CommandListOperationsOnThreeEntries) {
         ListEntryEditing list = MakeList(kCommandListMembers, {"A", "B", "C"}, c.selected);
         std::optional<std::string> edit1;
         switch (c.op) {
-            case 'U': list.MoveUp(); break;
-            case 'D': list.MoveDown(); break;
-            case 'I': list.Insert("X"); break;
-            case 'R': edit1 = list.Remove(); break;
-            case 'E': list.ReplaceSelected("X"); break;
+            case 'U':
+                list.MoveUp();
+                break;
+            case 'D':
+                list.MoveDown();
+                break;
+            case 'I':
+                list.Insert("X");
+                break;
+            case 'R':
+                edit1 = list.Remove();
+                break;
+            case 'E':
+                list.ReplaceSelected("X");
+                break;
         }
         EXPECT_EQ(list.Entries(), c.expected) << c.name;
         EXPECT_EQ(list.Selected(), c.expectedSelected) << c.name;
@@ -101,7 +110,8 @@ TEST(ListEntryEditing, MemberSetsOfTheBinAndPictureLists) {
 TEST(ListEntryEditing, EnterTakesTheTextThroughTheAnsiCodePage) {
     setenv("LC_ALL", "zh_CN.UTF-8", 1);
     ListEntryEditing list = MakeList(kCommandListMembers, {"A", "B"}, 1);
-    EXPECT_TRUE(list.ReplaceSelected("82h:1//\xE4\xB8\xAD\xE2\x82\xAC\xF0\x9F\x98\x80"));  // 中, euro sign, emoji
+    EXPECT_TRUE(
+        list.ReplaceSelected("82h:1//\xE4\xB8\xAD\xE2\x82\xAC\xF0\x9F\x98\x80"));  // 中, euro sign, emoji
     // 中 is in code page 936; the emoji is not and becomes "?".
     EXPECT_EQ(list.Entries()[1].substr(0, 10), "82h:1//\xE4\xB8\xAD");
     EXPECT_EQ(list.Entries()[1].back(), '?');

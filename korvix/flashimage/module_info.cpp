@@ -1,9 +1,9 @@
 #include "korvix/flashimage/module_info.h"
 
-#include <initializer_list>
-
 #include "korvix/flashimage/command_list_file.h"
 #include "platform/text/text.h"
+
+#include <initializer_list>
 
 namespace korvix::flashimage {
 namespace {
@@ -11,8 +11,18 @@ namespace {
 // Fewer lines than this cannot hold "[INFO]" and its keys.
 constexpr size_t kMinimumLines = 11;
 
-enum class Parser { kBcd, kDecimal, kMcuBit, kColorDepth, kHostBus, kMcuType, kChipModel, kChipBus,
-                    kRgbOrder, kFlashType };
+enum class Parser {
+    kBcd,
+    kDecimal,
+    kMcuBit,
+    kColorDepth,
+    kHostBus,
+    kMcuType,
+    kChipModel,
+    kChipBus,
+    kRgbOrder,
+    kFlashType
+};
 
 struct KeyField {
     const char* key;
@@ -22,18 +32,18 @@ struct KeyField {
 };
 
 constexpr KeyField kKeys[] = {
-    {"PCVersion", Parser::kBcd, 0, 1},           {"COMPort", Parser::kHostBus, 1, 1},
-    {"Baudrate", Parser::kDecimal, 2, 3},        {"PCBVersion", Parser::kBcd, 5, 1},
-    {"MCUBit", Parser::kMcuBit, 6, 1},           {"MCUType", Parser::kMcuType, 7, 1},
-    {"N59Type", Parser::kChipModel, 8, 1},       {"N59IF", Parser::kChipBus, 9, 1},
-    {"XSIZE", Parser::kDecimal, 10, 2},          {"YSIZE", Parser::kDecimal, 12, 2},
-    {"VBPD", Parser::kDecimal, 14, 2},           {"VFPD", Parser::kDecimal, 16, 2},
-    {"VSPW", Parser::kDecimal, 18, 2},           {"HBPD", Parser::kDecimal, 20, 2},
-    {"HFPD", Parser::kDecimal, 22, 2},           {"HSPW", Parser::kDecimal, 24, 2},
-    {"PCLKRISING", Parser::kDecimal, 26, 1},     {"HSYNCPolarity", Parser::kDecimal, 27, 1},
-    {"VSYNCPolarity", Parser::kDecimal, 28, 1},  {"DEPolarity", Parser::kDecimal, 29, 1},
-    {"RGBSequence", Parser::kRgbOrder, 30, 1},   {"ColorDepth", Parser::kColorDepth, 31, 1},
-    {"FlashType", Parser::kFlashType, 32, 1},    {"FlashSize", Parser::kDecimal, 33, 2},
+    {"PCVersion", Parser::kBcd, 0, 1},          {"COMPort", Parser::kHostBus, 1, 1},
+    {"Baudrate", Parser::kDecimal, 2, 3},       {"PCBVersion", Parser::kBcd, 5, 1},
+    {"MCUBit", Parser::kMcuBit, 6, 1},          {"MCUType", Parser::kMcuType, 7, 1},
+    {"N59Type", Parser::kChipModel, 8, 1},      {"N59IF", Parser::kChipBus, 9, 1},
+    {"XSIZE", Parser::kDecimal, 10, 2},         {"YSIZE", Parser::kDecimal, 12, 2},
+    {"VBPD", Parser::kDecimal, 14, 2},          {"VFPD", Parser::kDecimal, 16, 2},
+    {"VSPW", Parser::kDecimal, 18, 2},          {"HBPD", Parser::kDecimal, 20, 2},
+    {"HFPD", Parser::kDecimal, 22, 2},          {"HSPW", Parser::kDecimal, 24, 2},
+    {"PCLKRISING", Parser::kDecimal, 26, 1},    {"HSYNCPolarity", Parser::kDecimal, 27, 1},
+    {"VSYNCPolarity", Parser::kDecimal, 28, 1}, {"DEPolarity", Parser::kDecimal, 29, 1},
+    {"RGBSequence", Parser::kRgbOrder, 30, 1},  {"ColorDepth", Parser::kColorDepth, 31, 1},
+    {"FlashType", Parser::kFlashType, 32, 1},   {"FlashSize", Parser::kDecimal, 33, 2},
 };
 static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 24);
 
@@ -69,8 +79,10 @@ int TextItemCode(std::string_view line, std::initializer_list<std::string_view> 
 
 int32_t FieldValue(Parser parser, std::string_view line) {
     switch (parser) {
-        case Parser::kBcd: return ParseBcdValue(line);
-        case Parser::kDecimal: return ParseDecimalValue(line);
+        case Parser::kBcd:
+            return ParseBcdValue(line);
+        case Parser::kDecimal:
+            return ParseDecimalValue(line);
         case Parser::kMcuBit: {
             int32_t bits = ParseDecimalValue(line);
             return bits == 16 ? 1 : bits == 32 ? 2 : 0;
@@ -79,12 +91,18 @@ int32_t FieldValue(Parser parser, std::string_view line) {
             int32_t depth = ParseDecimalValue(line);
             return depth == 8 ? 0 : depth == 24 ? 2 : 1;
         }
-        case Parser::kHostBus: return ParseHostBusValue(line);
-        case Parser::kMcuType: return ParseMcuTypeValue(line);
-        case Parser::kChipModel: return ParseChipModelValue(line);
-        case Parser::kChipBus: return ParseChipBusValue(line);
-        case Parser::kRgbOrder: return ParseRgbOrderValue(line);
-        case Parser::kFlashType: return ParseFlashTypeValue(line);
+        case Parser::kHostBus:
+            return ParseHostBusValue(line);
+        case Parser::kMcuType:
+            return ParseMcuTypeValue(line);
+        case Parser::kChipModel:
+            return ParseChipModelValue(line);
+        case Parser::kChipBus:
+            return ParseChipBusValue(line);
+        case Parser::kRgbOrder:
+            return ParseRgbOrderValue(line);
+        case Parser::kFlashType:
+            return ParseFlashTypeValue(line);
     }
     return 0;
 }
@@ -117,7 +135,9 @@ int ParseMcuTypeValue(std::string_view line) { return TextItemCode(line, {"Vantr
 int ParseChipModelValue(std::string_view line) {
     return TextItemCode(line, {"N59K", "N59M", "N59P", "N59R", "N59T"});
 }
-int ParseChipBusValue(std::string_view line) { return TextItemCode(line, {"8080-8", "8080-16", "SPI", "I2C"}); }
+int ParseChipBusValue(std::string_view line) {
+    return TextItemCode(line, {"8080-8", "8080-16", "SPI", "I2C"});
+}
 int ParseRgbOrderValue(std::string_view line) {
     return TextItemCode(line, {"RGB", "RBG", "GRB", "GBR", "BRG", "BGR"});
 }

@@ -2,13 +2,13 @@
 // block they give at head offset 0x400.
 #pragma once
 
+#include "korvix/flashimage/image_head.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "korvix/flashimage/image_head.h"
 
 namespace korvix::flashimage {
 

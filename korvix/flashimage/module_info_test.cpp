@@ -1,11 +1,10 @@
 #include "korvix/flashimage/module_info.h"
 
-#include <gtest/gtest.h>
+#include "platform/text/text.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "platform/text/text.h"
 
 namespace korvix::flashimage {
 namespace {
@@ -13,15 +12,16 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const Lines kSettings = {
-    "PCVersion:11",    "COMPort:UART",    "Baudrate:115200", "PCBVersion:20",    "MCUBit:8",
-    "MCUType:STM",     "N59Type:N59R",    "N59IF:SPI",       "XSIZE:800",        "YSIZE:480",
-    "VBPD:23",         "VFPD:22",         "VSPW:1",          "HBPD:46",          "HFPD:210",
-    "HSPW:1",          "PCLKRISING:1",    "HSYNCPolarity:0", "VSYNCPolarity:0",  "DEPolarity:1",
-    "RGBSequence:BGR", "ColorDepth:16",   "FlashType:NAND",  "FlashSize:128",
+    "PCVersion:11",    "COMPort:UART",  "Baudrate:115200", "PCBVersion:20",   "MCUBit:8",
+    "MCUType:STM",     "N59Type:N59R",  "N59IF:SPI",       "XSIZE:800",       "YSIZE:480",
+    "VBPD:23",         "VFPD:22",       "VSPW:1",          "HBPD:46",         "HFPD:210",
+    "HSPW:1",          "PCLKRISING:1",  "HSYNCPolarity:0", "VSYNCPolarity:0", "DEPolarity:1",
+    "RGBSequence:BGR", "ColorDepth:16", "FlashType:NAND",  "FlashSize:128",
 };
-const ModuleInfoBlock kExpectedBlock = {0x11, 0x00, 0x01, 0xC2, 0x00, 0x20, 0x00, 0x01, 0x03, 0x02, 0x03, 0x20,
-                                        0x01, 0xE0, 0x00, 0x17, 0x00, 0x16, 0x00, 0x01, 0x00, 0x2E, 0x00, 0xD2,
-                                        0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x05, 0x01, 0x01, 0x00, 0x80};
+const ModuleInfoBlock kExpectedBlock = {0x11, 0x00, 0x01, 0xC2, 0x00, 0x20, 0x00, 0x01, 0x03,
+                                        0x02, 0x03, 0x20, 0x01, 0xE0, 0x00, 0x17, 0x00, 0x16,
+                                        0x00, 0x01, 0x00, 0x2E, 0x00, 0xD2, 0x00, 0x01, 0x01,
+                                        0x00, 0x00, 0x01, 0x05, 0x01, 0x01, 0x00, 0x80};
 
 Lines WithInfo(const Lines& settings) {
     Lines lines = {" ", "[INFO]\r"};
@@ -86,7 +86,7 @@ TEST(ModuleInfo, ValuesOfSingleLines) {
         {"XSIZE", "XSIZE 800", 10, {0x03, 0x20}},  // no ":": the whole line, the key holds no digit
         {"XSIZE", "XSIZE:800 //note: 1024", 10, {0x03, 0x20}},
         {"XSIZE", "XSIZE 800 //note: 1024", 10, {0x03, 0x20}},  // a ":" in the comment moves nothing
-        {"N59IF", "N59IF SPI", 9, {0}},  // reads as N59IFSPI
+        {"N59IF", "N59IF SPI", 9, {0}},                         // reads as N59IFSPI
         {"N59IF", "N59IF:8080-16", 9, {1}},
         {"Baudrate", "Baudrate:16777217", 2, {0x00, 0x00, 0x01}},
     };

@@ -40,9 +40,9 @@ enum class ArgumentForm : uint8_t {
 struct OpcodeGroup {
     uint8_t first;
     uint8_t last;
-    bool lengthByte;        // the record starts with its own total length
-    uint8_t minimumLength;  // shorter records are dropped (length byte included)
-    WidthMap plain;         // widths of the plain form (and of the joined form's one byte)
+    bool lengthByte;           // the record starts with its own total length
+    uint8_t minimumLength;     // shorter records are dropped (length byte included)
+    WidthMap plain;            // widths of the plain form (and of the joined form's one byte)
     ArgumentForm specialForm;  // kPlain when the group has none
     WidthMap special;          // widths of the GIF or PT form
 };
