@@ -41,6 +41,20 @@ inline void PutArgb(uint8_t* out, uint32_t a, Colour c) {
     out[1] = uint8_t(v >> 8);
 }
 
+// One row; without alpha plane every pixel is opaque.
+template <bool kHasAlpha>
+void PutArgbRow(const Colour* row, const uint8_t* alpha, int w, bool reverseX, uint8_t* out) {
+    if (reverseX) {
+        for (int i = 0; i < w; ++i) {
+            PutArgb(out + 2 * size_t(i), kHasAlpha ? alpha[w - 1 - i] : 0xFFu, row[w - 1 - i]);
+        }
+    } else {
+        for (int i = 0; i < w; ++i) {
+            PutArgb(out + 2 * size_t(i), kHasAlpha ? alpha[i] : 0xFFu, row[i]);
+        }
+    }
+}
+
 void ScanArgbRows(const ArgbPlanes& planes, const ScanOptions& options, uint8_t* out, int64_t blockSize,
                   ProgressSink progress) {
     const Bitmap& colour = *planes.colour;
@@ -53,10 +67,12 @@ void ScanArgbRows(const ArgbPlanes& planes, const ScanOptions& options, uint8_t*
         const int y = options.reverseY ? h - 1 - k : k;
         const Colour* row = colour.Row(y);
         const uint8_t* alpha = planes.alpha != nullptr ? planes.alpha + size_t(y) * size_t(w) : nullptr;
-        for (int i = 0; i < w; ++i, out += 2) {
-            const int x = options.reverseX ? w - 1 - i : i;
-            PutArgb(out, alpha != nullptr ? alpha[x] : 0xFFu, row[x]);
+        if (alpha == nullptr) {
+            PutArgbRow<false>(row, alpha, w, options.reverseX, out);
+        } else {
+            PutArgbRow<true>(row, alpha, w, options.reverseX, out);
         }
+        out += size_t(rowBytes);
         std::memset(out, 0xFF, fillBytes);
         out += fillBytes;
         progress(int((k + 1) * rowBytes * 98 / blockSize));

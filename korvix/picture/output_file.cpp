@@ -31,8 +31,10 @@ std::string AddressListPath(const std::string& binPath) {
 }
 
 std::string AddressEntry(int width, int height, uint64_t offset, uint64_t size, std::string_view comment) {
-    std::string entry = "{" + std::to_string(width) + ", " + std::to_string(height) + ", 0x" +
-                        platform::HexUpper(offset, 8) + ", 0x" + platform::HexUpper(size, 8) + "},//";
+    std::string entry = "{";
+    entry.append(std::to_string(width)).append(", ").append(std::to_string(height));
+    entry.append(", 0x").append(platform::HexUpper(offset, 8));
+    entry.append(", 0x").append(platform::HexUpper(size, 8)).append("},//");
     for (char c : comment) {
         entry += (c == '\r' || c == '\n') ? ' ' : c;
     }

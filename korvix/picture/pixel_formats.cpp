@@ -26,19 +26,41 @@ void ScanPixelRows(const Bitmap& source, const ScanOptions& options, uint8_t* ou
     for (int k = 0; k < h; ++k) {
         const Colour* row = source.Row(options.reverseY ? h - 1 - k : k);
         if (options.reverseX) {
-            for (const Colour* p = row + w; p != row;) {
-                encode(*--p, out);
-                out += kBytes;
+            const Colour* last = row + w - 1;
+            for (int i = 0; i < w; ++i) {
+                encode(last[-i], out + size_t(i) * kBytes);
             }
         } else {
-            for (const Colour* p = row, *end = row + w; p != end; ++p) {
-                encode(*p, out);
-                out += kBytes;
+            for (int i = 0; i < w; ++i) {
+                encode(row[i], out + size_t(i) * kBytes);
             }
         }
+        out += size_t(rowBytes);
         std::memset(out, 0xFF, fillBytes);
         out += fillBytes;
         progress(int((k + 1) * rowBytes * 98 / blockSize));
+    }
+}
+
+// One-bit row: the first pixel of a byte is its top bit; 1 marks an exactly black pixel. A last
+// partial byte keeps its low bits 0.
+template <bool kReverse>
+void PackBlackRow(const Colour* row, int w, uint8_t* out) {
+    auto black = [&](int i) -> unsigned { return (row[kReverse ? w - 1 - i : i] & 0xFFFFFF) == 0 ? 1u : 0u; };
+    int i = 0;
+    for (; i + 8 <= w; i += 8) {
+        unsigned v = 0;
+        for (int j = 0; j < 8; ++j) {
+            v = (v << 1) | black(i + j);
+        }
+        *out++ = uint8_t(v);
+    }
+    if (i < w) {
+        unsigned v = 0;
+        for (int j = 0; j < 8; ++j) {
+            v = (v << 1) | (i + j < w ? black(i + j) : 0u);
+        }
+        *out = uint8_t(v);
     }
 }
 
@@ -158,13 +180,10 @@ bool ConvertBlackWhite(const Bitmap& source, const ScanOptions& options, std::sp
     progress(0);
     for (int k = 0; k < h; ++k) {
         const Colour* row = source.Row(options.reverseY ? h - 1 - k : k);
-        // The first pixel of a byte is its top bit; 1 marks an exactly black pixel.
-        std::memset(out, 0, size_t(rowBytes));
-        for (int i = 0; i < w; ++i) {
-            const Colour c = row[options.reverseX ? w - 1 - i : i];
-            if ((c & 0xFFFFFF) == 0) {
-                out[i >> 3] |= uint8_t(0x80u >> (i & 7));
-            }
+        if (options.reverseX) {
+            PackBlackRow<true>(row, w, out);
+        } else {
+            PackBlackRow<false>(row, w, out);
         }
         out += rowBytes;
         std::memset(out, 0xFF, fillBytes);

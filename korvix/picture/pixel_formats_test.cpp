@@ -132,6 +132,11 @@ TEST(PixelFormats, ReversesPickColumnsAndRows) {
     Bitmap bw(3, 1, kWhite);
     bw.Set(0, 0, kBlack);
     EXPECT_EQ(Convert(PixelFormat::BlackWhite, bw, mirrored), Bytes{0x20});
+    Bitmap wide(10, 1, kWhite);  // a full byte and a partial one
+    wide.Set(0, 0, kBlack);
+    wide.Set(2, 0, kBlack);
+    EXPECT_EQ(Convert(PixelFormat::BlackWhite, wide, {}), (Bytes{0xA0, 0x00}));
+    EXPECT_EQ(Convert(PixelFormat::BlackWhite, wide, mirrored), (Bytes{0x00, 0x50}));
 }
 
 TEST(PixelFormats, ProgressOncePerRowEndingAt98) {
