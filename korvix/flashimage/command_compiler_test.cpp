@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvix::flashimage {
@@ -234,6 +235,28 @@ TEST(CommandCompiler, OpcodesOfOneGroupKeepSeparateEntries) {
     EXPECT_EQ(EncodedOpcodeCount(), 69);
     EXPECT_EQ(OpcodeTag(0x9A), "9Ah");
     EXPECT_EQ(OpcodeTag(0x80), "80h");
+}
+
+TEST(CommandCompiler, OpcodesWithoutEncoderAreExactlyTheListedOnes) {
+    const std::pair<int, int> without[] = {
+        {0x84, 0x87}, {0x89, 0x8F}, {0x91, 0x93}, {0x95, 0x97}, {0x99, 0x99}, {0x9D, 0x9F}, {0xA1, 0xAF},
+        {0xB3, 0xB3}, {0xB5, 0xB7}, {0xB9, 0xBF}, {0xC8, 0xCF}, {0xDB, 0xDB}, {0xDD, 0xDE}, {0xFF, 0xFF}};
+    for (int opcode = 0x80; opcode <= 0xFF; ++opcode) {
+        bool listed = false;
+        for (const auto& [first, last] : without) {
+            listed = listed || (opcode >= first && opcode <= last);
+        }
+        EXPECT_EQ(FindOpcodeGroup(opcode) == nullptr, listed) << std::hex << opcode;
+    }
+    Lines lines;
+    for (int opcode = 0x80; opcode <= 0xFF; ++opcode) {
+        lines.push_back(OpcodeTag(opcode) + ":1,2,3,4,5,6");
+    }
+    Compiled c(UserList(lines));
+    ASSERT_EQ(c.result, kCompileOk);
+    for (int opcode = 0x80; opcode <= 0xFF; ++opcode) {
+        EXPECT_EQ(c.Records(opcode).has_value(), FindOpcodeGroup(opcode) != nullptr) << std::hex << opcode;
+    }
 }
 
 TEST(CommandCompiler, ThreeHundredRecordsOf0x80CountLowByteFirst) {
