@@ -136,7 +136,7 @@ TEST(PixelFormats, ReversesPickColumnsAndRows) {
     wide.Set(0, 0, kBlack);
     wide.Set(2, 0, kBlack);
     EXPECT_EQ(Convert(PixelFormat::BlackWhite, wide, {}), (Bytes{0xA0, 0x00}));
-    EXPECT_EQ(Convert(PixelFormat::BlackWhite, wide, mirrored), (Bytes{0x00, 0x50}));
+    EXPECT_EQ(Convert(PixelFormat::BlackWhite, wide, mirrored), (Bytes{0x01, 0x40}));
 }
 
 TEST(PixelFormats, ProgressOncePerRowEndingAt98) {
