@@ -76,8 +76,8 @@ TEST_F(PtyPortTest, ReceiveWorkerHandsATwoPieceReplyOverWhole) {
     const Bytes reply = {'O', 'K', 0x10, 0x00};
     state.replyReady = false;
     state.awaitingReply = true;
+    // Two writes of the module, back to back.
     ASSERT_TRUE(pty.Send(std::span(reply).first(2)));
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
     ASSERT_TRUE(pty.Send(std::span(reply).subspan(2)));
     for (int i = 0; i < 1000 && !state.replyReady; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

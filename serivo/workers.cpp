@@ -13,6 +13,8 @@ namespace {
 
 // Tries of one loop pass before it gives up until the next period.
 constexpr int kLoopSearchTries = 128;
+// Extra 2 ms pauses the receive worker allows a reply that is still arriving.
+constexpr int kSettleTries = 8;
 
 void JoinThread(std::thread& thread) {
     if (thread.joinable()) {
@@ -44,6 +46,17 @@ void RecvThread::Execute() {
     }
 }
 
+bool RecvThread::QueueGrew(long& waiting) {
+    std::lock_guard lock(state_.portLock);
+    if (!state_.portOpen || !state_.port) {
+        return false;
+    }
+    long now = state_.port->QueueCount();
+    bool grew = now > waiting && now <= static_cast<long>(kRxBufferSize);
+    waiting = std::max(waiting, now);
+    return grew;
+}
+
 void RecvThread::Pass() {
     if (!state_.portOpen) {
         return;
@@ -68,8 +81,12 @@ void RecvThread::Pass() {
         }
         return;
     }
-    // Let the rest of a short reply arrive, so a reply sent in pieces is handed over whole.
+    // Let the rest of a short reply arrive, so a reply sent in pieces is handed over whole;
+    // while bytes are still coming in, wait a little longer.
     PauseUnlessClosing(state_, 2);
+    for (int i = 0; i < kSettleTries && QueueGrew(waiting); ++i) {
+        PauseUnlessClosing(state_, 2);
+    }
     std::array<uint8_t, kRxBufferSize> bytes;
     long count;
     {

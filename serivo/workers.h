@@ -44,6 +44,8 @@ public:
 
 private:
     void Execute();
+    // Looks at the input queue again: true when more than `waiting` bytes are there now.
+    bool QueueGrew(long& waiting);
 
     SharedState& state_;
     WorkerCallbacks callbacks_;
