@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include "korvix/picture/picture_fixtures.h"
 
@@ -122,10 +125,28 @@ TEST(OutputFile, FailuresGiveCodesAndMessages) {
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.message, "The file might not be accessibl.");
 
-    // A full disk: the write fails instead of spinning.
-    OutputFile full;
-    full.SetPath("/dev/full");
-    EXPECT_EQ(full.AppendToOutputFile(block).code, 2);
+    // A device is no output bin.
+    OutputFile device;
+    device.SetPath("/dev/full");
+    EXPECT_EQ(device.AppendToOutputFile(block).code, 2);
+}
+
+TEST(OutputFile, FailedWriteGivesNotAccessible) {
+    // A file-size limit makes the write fail part-way, as a full disk does.
+    TempFolder dir;
+    OutputFile out;
+    out.SetPath(dir.File("big.bin"));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    OutputResult r = out.AppendToOutputFile(Bytes(300, 1));
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.message, "The file might not be accessibl.");
 }
 
 }  // namespace

@@ -115,6 +115,18 @@ TEST(JpegDecode, SolidColourGreyAndBadFiles) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(b.At(3, 3), 0x808080u);
 
+    // CMYK with an Adobe marker is stored inverted: C M Y K = 255 0 0 255 is no cyan, full
+    // magenta and yellow, no black: red.
+    std::vector<uint8_t> cmyk;
+    for (int i = 0; i < 64; ++i) {
+        cmyk.insert(cmyk.end(), {255, 0, 0, 255});
+    }
+    r = DecodeJpegMemory(EncodeJpeg(8, 8, 4, cmyk), b);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_GE(RedOf(b.At(4, 4)), 250);
+    EXPECT_LE(GreenOf(b.At(4, 4)), 5);
+    EXPECT_LE(BlueOf(b.At(4, 4)), 5);
+
     std::vector<uint8_t> noisy(64 * 64 * 3);
     for (size_t i = 0; i < noisy.size(); ++i) {
         noisy[i] = uint8_t(i * 37 + i / 7);

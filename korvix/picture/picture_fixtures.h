@@ -27,7 +27,8 @@ struct PngSpec {
 };
 
 std::vector<uint8_t> EncodePng(const PngSpec& spec);
-// An RGB (components 3) or grey (components 1) JPEG; `pixels` holds width * height * components.
+// An RGB (components 3), grey (1) or CMYK (4, written with an Adobe marker) JPEG; `pixels` holds
+// width * height * components.
 std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& pixels,
                                 int quality = 100);
 
