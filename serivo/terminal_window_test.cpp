@@ -1,0 +1,252 @@
+#include "serivo/terminal_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ui/text_combo_box.h"
+#include "platform/ui/ui.h"
+#include "serivo/clear_window.h"
+#include "serivo/notice_window.h"
+#include "serivo/upload_test_support.h"
+
+namespace {
+
+using serivo::testing_support::ModuleScript;
+using serivo::testing_support::OpenPtyMaster;
+using serivo::testing_support::SimulatedModule;
+
+class TerminalWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char name[] = "serivo_test";
+            static char* argv[] = {name, nullptr};
+            new platform::ui::Application(argc, argv);
+        }
+    }
+    void SetUp() override {
+        messages.clear();
+        platform::ui::SetMessageHandler([this](const platform::ui::MessageEvent& event) {
+            messages.push_back(event.text.toStdString());
+            return platform::ui::Answer::Ok;
+        });
+        dir = std::filesystem::temp_directory_path() / ("terminal_window_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        form = std::make_unique<TForm1>();
+        Form1 = form.get();
+        form3 = std::make_unique<TForm3>([this] { form->ClearActiveList(); });
+        Form3 = form3.get();
+        form4 = std::make_unique<TForm4>();
+        Form4 = form4.get();
+        form->show();
+    }
+    void TearDown() override {
+        form.reset();
+        platform::ui::SetMessageHandler({});
+        platform::ui::FileDialog::SetGlobalResponder({});
+        std::filesystem::remove_all(dir);
+    }
+    static void Wait(int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            QApplication::processEvents();
+        }
+    }
+    // Opens the terminal's port on the slave of a fresh pseudo-terminal; returns the master.
+    int OpenPty() {
+        std::string slave;
+        const int master = OpenPtyMaster(slave);
+        form->CBCom->SetTextNoSelection(QString::fromStdString(slave));
+        form->BtnOpenComClick();
+        return master;
+    }
+    void Answer(const std::string& path) {
+        platform::ui::FileDialog::SetGlobalResponder(
+            [path](const platform::ui::FileDialog&) -> std::optional<QString> {
+                if (path.empty()) {
+                    return std::nullopt;
+                }
+                return QString::fromStdString(path);
+            });
+    }
+
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TForm4> form4;
+    std::vector<std::string> messages;
+    std::filesystem::path dir;
+};
+
+TEST_F(TerminalWindowTest, StartingState) {
+    EXPECT_EQ(form->windowTitle(), "Serivo V1.6 D0 Unicode");
+    form->resize(400, 300);
+    EXPECT_EQ(form->size(), QSize(1076, 712));
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    for (QPushButton* off : {form->BtnUpdateInfo, form->BtnSend, form->BtnSLoop, form->BtnSendAllOnce}) {
+        EXPECT_FALSE(off->isEnabled()) << off->text().toStdString();
+    }
+    for (QPushButton* on : {form->BtnOpenCom, form->BtnLoadInfo, form->BtnClose, form->Button1, form->BtnClear}) {
+        EXPECT_TRUE(on->isEnabled()) << on->text().toStdString();
+    }
+    EXPECT_EQ(form->BtnOpenCom->text(), "Open Comm");
+    EXPECT_EQ(form->BtnSendAllOnce->text(), "Send All Once ");
+    EXPECT_EQ(form->BtnSaveCommand->text(), "Save Commnad List");
+    EXPECT_EQ(form->CBBate->currentText(), "115200");
+    EXPECT_FALSE(form->CheckBoxCAN->isChecked());
+    EXPECT_TRUE(form->CheckBoxSE->isChecked());
+    EXPECT_TRUE(form->CheckBoxDUNI->isChecked());
+    EXPECT_EQ(form->Edit_Ltime->text(), "1000");
+    EXPECT_EQ(form->Edit_Wtime->text(), "300");
+    EXPECT_FALSE(form->Edit_Wtime->isVisible());
+    EXPECT_TRUE(platform::ui::IsDigitsOnly(form->Edit_Wtime));
+    ASSERT_EQ(form->ListBox1->count(), 1);
+    EXPECT_EQ(form->ListBox1->item(0)->text(), "Please click the listbox you want to input files!");
+    EXPECT_EQ(form->ListBox1->currentRow(), 0);
+    ASSERT_EQ(form->ListBox2->count(), 1);
+    EXPECT_EQ(form->ListBox2->item(0)->text(), " ");
+    EXPECT_EQ(form->ListBox2->currentRow(), 0);
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(form->Timer1->interval(), 500);
+    // The port list is built once, about half a second after start.
+    Wait(700);
+    EXPECT_FALSE(form->Timer1->isActive());
+
+    form->BtnInsertClick();
+    EXPECT_EQ(messages, std::vector<std::string>{"Please select a ListBox first!"});
+}
+
+TEST_F(TerminalWindowTest, CloseWarnsOnceAboutChangedListsThenEnds) {
+    form->ListBox2Click();
+    form->Edit1->setText("01 02");
+    form->Edit1Enter();  // one entry: goes above it without counting as a change
+    form->BtnUPClick();  // counts as a change, moved or not
+    QElapsedTimer timer;
+    timer.start();
+    form->close();  // asked by the window manager: the Close button's steps
+    EXPECT_EQ(messages, std::vector<std::string>{"Repeat list had been changed,please save!"});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->State().closing);
+    form->BtnCloseClick();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_GE(timer.elapsed(), 1000);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(TerminalWindowTest, WorkersStartAgainWhenThePortIsOpenedAfterAWarnedClose) {
+    const int master = OpenPty();
+    ASSERT_TRUE(form->State().portOpen) << (messages.empty() ? "" : messages[0]);
+    EXPECT_EQ(form->BtnOpenCom->text(), "Close Comm");
+    EXPECT_TRUE(form->BtnSend->isEnabled());
+    const uint8_t bytes[] = {0x01, 0xA0, 0xFF};
+    ASSERT_EQ(::write(master, bytes, 3), 3);
+    Wait(100);
+    EXPECT_EQ(form->Memo2->toPlainText(), "01 A0 FF \n");
+
+    form->ListBox1Click();
+    form->BtnUPClick();
+    form->BtnCloseClick();
+    EXPECT_FALSE(form->State().portOpen);
+    EXPECT_FALSE(form->BtnSend->isEnabled());
+    EXPECT_EQ(messages, std::vector<std::string>{"Command list had been changed,please save!"});
+
+    form->BtnOpenComClick();
+    ASSERT_TRUE(form->State().portOpen);
+    form->Button2Click();
+    ASSERT_EQ(::write(master, bytes, 1), 1);
+    Wait(100);
+    EXPECT_EQ(form->Memo2->toPlainText(), "01 \n");
+    ::close(master);
+}
+
+TEST_F(TerminalWindowTest, UploadRunsWithTheWindowLocked) {
+    std::string slave;
+    const int master = OpenPtyMaster(slave);
+    SimulatedModule module(master, ModuleScript{}, serivo::FrameForm::Marked);
+    form->CBCom->SetTextNoSelection(QString::fromStdString(slave));
+    form->BtnOpenComClick();
+    ASSERT_TRUE(form->State().portOpen);
+
+    std::vector<uint8_t> bin(12288);
+    for (size_t i = 0; i < bin.size(); ++i) {
+        bin[i] = static_cast<uint8_t>(i * 7);
+    }
+    const std::string path = (dir / "UserInfo.bin").string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bin.data()), 12288);
+    Answer(path);
+    form->BtnLoadInfoClick();
+    EXPECT_EQ(form->EditFiles->text().toStdString(), path);
+    EXPECT_EQ(form->EditCRC->text().size(), 4);
+
+    std::vector<std::string> enabledDuringUpload;
+    QTimer::singleShot(50, form.get(), [&] {
+        for (QPushButton* b : {form->BtnOpenCom, form->BtnUpdateInfo, form->BtnSend, form->BtnSLoop,
+                               form->BtnSendAllOnce, form->BtnLoadInfo, form->BtnClose, form->BtnOpenCommand,
+                               form->BtnSaveCommand, form->BtnInsert, form->BtnDelete, form->BtnUP, form->BtnDN}) {
+            if (b->isEnabled()) {
+                enabledDuringUpload.push_back(b->text().toStdString());
+            }
+        }
+        if (form->ListBox1->isEnabled() || form->ListBox2->isEnabled()) {
+            enabledDuringUpload.push_back("lists");
+        }
+    });
+    form->BtnUpdateInfoClick();
+    EXPECT_TRUE(enabledDuringUpload.empty()) << enabledDuringUpload[0];
+    EXPECT_TRUE(form->BtnUpdateInfo->isEnabled());
+    EXPECT_TRUE(form->BtnClose->isEnabled());
+    module.Stop();
+    EXPECT_EQ(module.Image(), bin);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(form->Memo2->toPlainText().endsWith("Len=4096\n"));
+}
+
+TEST_F(TerminalWindowTest, ListFilesLoadIntoTheActiveListAndFailedSavesStayChanged) {
+    const std::string file = (dir / "loop.txt").string();
+    std::ofstream(file, std::ios::binary) << "AA\n01 02\n";
+    Answer(file);
+    form->BtnOpenCommandClick();
+    EXPECT_EQ(messages, std::vector<std::string>{"Please select a list box for input files! -1"});
+    messages.clear();
+
+    form->ListBox2Click();
+    form->BtnOpenCommandClick();
+    EXPECT_EQ(form->Memo2->toPlainText(), "Txt code is ansi.");
+    ASSERT_EQ(form->ListBox2->count(), 5);
+    EXPECT_EQ(form->ListBox2->item(1)->text(), "01 02");
+    EXPECT_EQ(form->State().loopEntries.size(), 5u);  // the loop worker's copy follows
+
+    form->ListBox2->setCurrentRow(1);
+    form->BtnDNClick();
+    ASSERT_TRUE(form->Lists().loop.changed);
+    Answer((dir / "no" / "such" / "loop").string());
+    form->BtnSaveCommandClick();
+    EXPECT_EQ(messages, (std::vector<std::string>{"You will save loop list.", "open Creat file error!\n"}));
+    EXPECT_TRUE(form->Lists().loop.changed);
+
+    Answer("");  // cancelled
+    form->BtnSaveCommandClick();
+    EXPECT_FALSE(form->Lists().loop.changed);
+
+    form->BtnUPClick();
+    Answer((dir / "saved").string());
+    form->BtnSaveCommandClick();
+    EXPECT_FALSE(form->Lists().loop.changed);
+    EXPECT_TRUE(std::filesystem::exists(dir / "saved.txt"));
+}
+
+}  // namespace
