@@ -1,0 +1,277 @@
+#include "korvix/flashimage/flash_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "korvix/flashimage/placement_fixture.h"
+#include "platform/files/files.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+using korvix::flashimage::testing::TempFolder;
+using platform::ui::Q;
+using platform::ui::U8;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "Korvix";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new platform::ui::Application(argc, argv);  // never destroyed, as Qt wants
+    return *app;
+}
+
+const char kCommandFile[] =
+    "[INFO]\r\nPCVersion:11\r\nCOMPort:UART\r\nBaudrate:115200\r\nPCBVersion:20\r\nMCUBit:8\r\n"
+    "MCUType:STM\r\nN59Type:N59R\r\nN59IF:SPI\r\nXSIZE:800\r\nYSIZE:480\r\nVBPD:23\r\nVFPD:22\r\n"
+    "VSPW:1\r\nHBPD:46\r\nHFPD:210\r\nHSPW:1\r\nPCLKRISING:1\r\nHSYNCPolarity:0\r\nVSYNCPolarity:0\r\n"
+    "DEPolarity:1\r\nRGBSequence:BGR\r\nColorDepth:16\r\nFlashType:NAND\r\nFlashSize:128\r\n \r\n"
+    "[USERCMD]\r\n82h:1,2,3\r\n";
+
+std::string ReadText(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(platform::ReadWholeFile(path, bytes)) << path;
+    return {bytes.begin(), bytes.end()};
+}
+
+QStringList Items(const QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) {
+        items << list->item(i)->text();
+    }
+    return items;
+}
+
+void Key(QWidget* target, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+void ClickInto(QListWidget* list) {
+    const QPointF at(5, 5);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &release);
+}
+
+// A bin folder with a picture bin and its address list, a cursor bin, a bin of no kind and the
+// command list file.
+struct WithApplication {
+    WithApplication() { App(); }
+};
+
+class FlashWindowTest : public ::testing::Test, WithApplication {
+protected:
+    void SetUp() override {
+        platform::ui::SetMessageHandler([this](const platform::ui::MessageEvent& e) {
+            messages.push_back(U8(e.text));
+            return platform::ui::Answer::Ok;
+        });
+        bins.Write("Picture-a.bin", std::string(32, '\x11'));
+        bins.Write("Picture-a-Addr.txt", "{4, 4, 0x00000000, 0x00000020},//a.bmp\r\n");
+        bins.Write("Cursor-c.bin", std::string(256, '\x22'));
+        bins.Write("notes.bin", "x");
+        bins.Write("list.ini", kCommandFile);
+        form.sleep = [](int) {};
+        form.OpenDialog1.responder = [this](const platform::ui::FileDialog& d) -> std::optional<QString> {
+            openRequests.push_back({U8(d.fileName), U8(d.filter), U8(d.initialDir)});
+            if (openAnswers.empty()) {
+                return std::nullopt;
+            }
+            std::optional<std::string> answer = openAnswers.front();
+            openAnswers.pop_front();
+            return answer ? std::optional<QString>(Q(*answer)) : std::nullopt;
+        };
+        form.SaveDialog1.responder = [this](const platform::ui::FileDialog& d) -> std::optional<QString> {
+            saveRequests.push_back({U8(d.fileName), U8(d.filter), U8(d.initialDir)});
+            if (saveAnswers.empty()) {
+                return std::nullopt;
+            }
+            std::optional<std::string> answer = saveAnswers.front();
+            saveAnswers.pop_front();
+            return answer ? std::optional<QString>(Q(*answer)) : std::nullopt;
+        };
+    }
+    void TearDown() override { platform::ui::SetMessageHandler({}); }
+
+    void InputBinFiles() {
+        openAnswers = {bins.Path() + "Cursor-c.bin", bins.Path() + "list.ini"};
+        form.BtnAddAll->click();
+    }
+
+    struct Request {
+        std::string fileName, filter, initialDir;
+    };
+    TempFolder bins;
+    TempFolder out;
+    TForm8 form;
+    std::vector<std::string> messages;
+    std::deque<std::optional<std::string>> openAnswers, saveAnswers;
+    std::vector<Request> openRequests, saveRequests;
+};
+
+TEST_F(FlashWindowTest, ShowsItsControlsAndHidesOnClose) {
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Dorvane Tool"));
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    for (const auto& [button, caption] : std::vector<std::pair<QPushButton*, const char*>>{
+             {form.BtnAddAll, "Input Bin Files"}, {form.BtnRemove, "Delete"}, {form.BtnUP, "Move UP"},
+             {form.BtnDN, "Move Down"}, {form.BtnClose, "Close"}, {form.Button1, "Make Bin"},
+             {form.BtnSerivo, "Serivo"}, {form.BtnInsert, "Insert Command"}, {form.BtnRemCmd, "Delete Command"},
+             {form.BtnUpCmd, "Command UP"}, {form.BtnDnCmd, "Command Down"}, {form.BtnInput, "Input Command List"},
+             {form.BtnSave, "Save Command List"}}) {
+        EXPECT_EQ(button->text(), QString::fromLatin1(caption));
+    }
+    EXPECT_EQ(form.CheckBoxNFBIN->text(), QStringLiteral("NandFlash Bin"));
+    EXPECT_FALSE(form.CheckBoxNFBIN->isChecked());
+    form.show();
+    EXPECT_FALSE(form.ListBox3->isVisible());
+    form.BtnClose->click();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(FlashWindowTest, InputBinFilesListsTheFolderThenLoadsTheCommandListFromIt) {
+    InputBinFiles();
+    EXPECT_EQ(Items(form.ListBox1), (QStringList{"Cursor-c.bin", "notes.bin", "Picture-a.bin"}));
+    EXPECT_EQ(form.Bins().folder, bins.Path());
+    ASSERT_EQ(openRequests.size(), 2u);
+    EXPECT_EQ(openRequests[0].fileName, "*.bin");
+    EXPECT_EQ(openRequests[1].fileName, "*.ini");
+    EXPECT_EQ(openRequests[1].filter, "*.ini");
+    EXPECT_EQ(openRequests[1].initialDir, bins.Path());
+    EXPECT_EQ(form.ListBox2->count(), 28);
+    EXPECT_EQ(form.ListOpenFolder(), "");  // only "Input Command List" sets it
+    EXPECT_TRUE(messages.empty());
+
+    // A cancelled bin dialog changes nothing and asks for no command list.
+    openRequests.clear();
+    form.BtnAddAll->click();
+    EXPECT_EQ(openRequests.size(), 1u);
+    EXPECT_EQ(openRequests[0].initialDir, bins.Path());
+    EXPECT_EQ(form.ListBox1->count(), 3);
+
+    // A command list that cannot be read.
+    openAnswers = {bins.Path() + "Cursor-c.bin", bins.Path() + "missing.ini"};
+    form.BtnAddAll->click();
+    EXPECT_EQ(messages, (std::vector<std::string>{"Fail to Open the file"}));
+    EXPECT_EQ(form.ListBox2->count(), 28);
+}
+
+TEST_F(FlashWindowTest, BinListMovesAndDeletes) {
+    InputBinFiles();
+    // A current row without a selection (as focus leaves it) is no selection.
+    form.ListBox1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    form.BtnDN->click();
+    EXPECT_EQ(Items(form.ListBox1), (QStringList{"Cursor-c.bin", "notes.bin", "Picture-a.bin"}));
+    form.ListBox1->setCurrentRow(1);
+    form.BtnUP->click();
+    EXPECT_EQ(Items(form.ListBox1), (QStringList{"notes.bin", "Cursor-c.bin", "Picture-a.bin"}));
+    EXPECT_EQ(form.ListBox1->currentRow(), 0);
+    form.BtnUP->click();
+    form.BtnRemove->click();  // the first entry can never be deleted
+    EXPECT_EQ(form.ListBox1->count(), 3);
+    form.BtnDN->click();
+    form.BtnDN->click();
+    form.BtnDN->click();
+    EXPECT_EQ(Items(form.ListBox1), (QStringList{"Cursor-c.bin", "Picture-a.bin", "notes.bin"}));
+    form.ListBox1->setCurrentRow(1);
+    form.BtnRemove->click();
+    EXPECT_EQ(Items(form.ListBox1), (QStringList{"Cursor-c.bin", "notes.bin"}));
+    EXPECT_EQ(form.Bins().names, (std::vector<std::string>{"Cursor-c.bin", "notes.bin"}));
+    EXPECT_TRUE(form.Edit1->text().isEmpty());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FlashWindowTest, CommandListEditsAndSavesByteExact) {
+    openAnswers = {bins.Path() + "list.ini"};
+    form.Edit1->setText(QStringLiteral("left over"));
+    form.BtnInput->click();
+    EXPECT_TRUE(form.Edit1->text().isEmpty());
+    EXPECT_EQ(form.ListOpenFolder(), bins.Path());
+    ASSERT_EQ(form.ListBox2->count(), 28);
+
+    saveAnswers = {out.Path() + "same"};
+    form.BtnSave->click();
+    EXPECT_EQ(ReadText(out.Path() + "same.ini"), kCommandFile);
+    EXPECT_EQ(saveRequests.back().fileName, "*.ini");
+    EXPECT_EQ(form.ListSaveFolder(), out.Path());
+
+    // Click, Enter, Insert, Delete and moves on the last lines.
+    form.ListBox2->setCurrentRow(27);
+    ClickInto(form.ListBox2);
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("82h:1,2,3\r"));
+    form.Edit1->setText(QStringLiteral("82h:4,5,6"));
+    Key(form.Edit1, Qt::Key_Return);
+    EXPECT_EQ(form.ListBox2->item(27)->text(), QStringLiteral("82h:4,5,6"));
+    EXPECT_EQ(form.ListBox2->currentRow(), 27);
+    form.Edit1->setText(QStringLiteral("80h:1,2,3"));
+    form.BtnInsert->click();
+    EXPECT_EQ(form.ListBox2->item(27)->text(), QStringLiteral("80h:1,2,3"));
+    EXPECT_EQ(form.ListBox2->currentRow(), 28);
+    form.BtnUpCmd->click();
+    form.BtnDnCmd->click();
+    EXPECT_EQ(form.ListBox2->currentRow(), 28);
+    form.ListBox2->setCurrentRow(25);  // the " " line
+    form.BtnRemCmd->click();
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("[USERCMD]\r"));
+    EXPECT_EQ(form.ListBox2->currentRow(), 25);
+    Key(form.Edit1, Qt::Key_Tab);
+    EXPECT_EQ(messages, (std::vector<std::string>{"VK_TAB"}));
+
+    saveAnswers = {out.Path() + "edited.ini"};
+    form.BtnSave->click();
+    std::string expected = kCommandFile;
+    expected.replace(expected.find(" \r\n[USERCMD]"), 3, "");
+    expected.replace(expected.find("82h:1,2,3\r\n"), 11, "80h:1,2,3\r\n82h:4,5,6\r\n");
+    EXPECT_EQ(ReadText(out.Path() + "edited.ini"), expected);
+    EXPECT_EQ(form.Commands().size(), 28u);
+
+    // Cancel and the preset name save nothing; an empty name is an error.
+    saveAnswers = {std::nullopt, out.Path() + "*.ini", std::string()};
+    form.BtnSave->click();
+    form.BtnSave->click();
+    form.BtnSave->click();
+    EXPECT_EQ(messages.back(), "Error file's name");
+    EXPECT_FALSE(platform::PathExists(out.Path() + "*.ini"));
+}
+
+TEST_F(FlashWindowTest, ClickIntoAnEmptyListSaysSo) {
+    ClickInto(form.ListBox2);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Fail to Open the file"}));
+}
+
+TEST_F(FlashWindowTest, MakeBinWithAnsweredDialogsWritesTheThreeFiles) {
+    InputBinFiles();
+    form.Button1->click();  // first dialog cancelled
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(saveRequests.size(), 1u);
+    EXPECT_EQ(saveRequests[0].fileName, "UserInfo");
+    EXPECT_EQ(saveRequests[0].initialDir, U8(QDir::currentPath()));
+
+    saveRequests.clear();
+    saveAnswers = {out.Path() + "img", out.Path() + "flash"};
+    form.CheckBoxNFBIN->setChecked(true);
+    form.Button1->click();
+    EXPECT_EQ(messages, (std::vector<std::string>{"OK"}));
+    ASSERT_EQ(saveRequests.size(), 2u);
+    EXPECT_EQ(saveRequests[1].fileName, "Dorvane_Flash");
+    EXPECT_EQ(saveRequests[1].filter, "*.bin");
+    EXPECT_EQ(saveRequests[1].initialDir, out.Path());
+    EXPECT_EQ(ReadText(out.Path() + "img.bin").size(), 0x20000u);
+    EXPECT_EQ(ReadText(out.Path() + "img.txt"),
+              "{4,4,0x00020000,0x00000020},//a.bmp---Picture No.0\r\n{0x00020020,0x00000100},//Cursor-c.bin\r\n");
+    const std::string image = ReadText(out.Path() + "flash.bin");
+    EXPECT_EQ(image, ReadText(out.Path() + "img.bin") + std::string(32, '\x11') + std::string(256, '\x22'));
+}
+
+}  // namespace
