@@ -1,6 +1,7 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/radio_group.h"
 #include "platform/ui/text_combo_box.h"
+#include "platform/ui/test_application.h"
 #include "platform/ui/ui.h"
 
 #include <QKeyEvent>
@@ -17,14 +18,7 @@ namespace {
 
 using namespace platform::ui;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "Korvix";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing Qt down in static destructors crashes at exit.
-    static Application* app = new Application(argc, argv);
-    return *app;
-}
+QApplication& App() { return platform::ui::TestApplication(); }
 
 class UiTest : public ::testing::Test {
 protected:
