@@ -83,24 +83,8 @@ protected:
         bins.Write("notes.bin", "x");
         bins.Write("list.ini", kCommandFile);
         form.sleep = [](int) {};
-        form.OpenDialog1.responder = [this](const platform::ui::FileDialog& d) -> std::optional<QString> {
-            openRequests.push_back({U8(d.fileName), U8(d.filter), U8(d.initialDir)});
-            if (openAnswers.empty()) {
-                return std::nullopt;
-            }
-            std::optional<std::string> answer = openAnswers.front();
-            openAnswers.pop_front();
-            return answer ? std::optional<QString>(Q(*answer)) : std::nullopt;
-        };
-        form.SaveDialog1.responder = [this](const platform::ui::FileDialog& d) -> std::optional<QString> {
-            saveRequests.push_back({U8(d.fileName), U8(d.filter), U8(d.initialDir)});
-            if (saveAnswers.empty()) {
-                return std::nullopt;
-            }
-            std::optional<std::string> answer = saveAnswers.front();
-            saveAnswers.pop_front();
-            return answer ? std::optional<QString>(Q(*answer)) : std::nullopt;
-        };
+        form.OpenDialog1.responder = Scripted(openAnswers, openRequests);
+        form.SaveDialog1.responder = Scripted(saveAnswers, saveRequests);
     }
     void TearDown() override { platform::ui::SetMessageHandler({}); }
 
@@ -112,11 +96,27 @@ protected:
     struct Request {
         std::string fileName, filter, initialDir;
     };
+    using Answers = std::deque<std::optional<std::string>>;
+    // Answers a dialog with the next scripted answer (Cancel when none is left) and records it.
+    static platform::ui::FileDialog::Responder Scripted(Answers& answers, std::vector<Request>& requests) {
+        return [&answers, &requests](const platform::ui::FileDialog& d) -> std::optional<QString> {
+            requests.push_back({U8(d.fileName), U8(d.filter), U8(d.initialDir)});
+            if (answers.empty() || !answers.front()) {
+                if (!answers.empty()) {
+                    answers.pop_front();
+                }
+                return std::nullopt;
+            }
+            const QString answer = Q(*answers.front());
+            answers.pop_front();
+            return answer;
+        };
+    }
     TempFolder bins;
     TempFolder out;
     TForm8 form;
     std::vector<std::string> messages;
-    std::deque<std::optional<std::string>> openAnswers, saveAnswers;
+    Answers openAnswers, saveAnswers;
     std::vector<Request> openRequests, saveRequests;
 };
 
