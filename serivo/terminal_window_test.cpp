@@ -68,9 +68,8 @@ protected:
     }
     // Opens the terminal's port on the slave of a fresh pseudo-terminal; returns the master.
     int OpenPty() {
-        std::string slave;
-        const int master = OpenPtyMaster(slave);
-        form->CBCom->SetTextNoSelection(QString::fromStdString(slave));
+        const int master = OpenPtyMaster(slave_);
+        form->CBCom->SetTextNoSelection(QString::fromStdString(slave_));
         form->BtnOpenComClick();
         return master;
     }
@@ -89,6 +88,7 @@ protected:
     std::unique_ptr<TForm4> form4;
     std::vector<std::string> messages;
     std::filesystem::path dir;
+    std::string slave_;
 };
 
 TEST_F(TerminalWindowTest, StartingState) {
@@ -164,8 +164,10 @@ TEST_F(TerminalWindowTest, WorkersStartAgainWhenThePortIsOpenedAfterAWarnedClose
     EXPECT_FALSE(form->BtnSend->isEnabled());
     EXPECT_EQ(messages, std::vector<std::string>{"Command list had been changed,please save!"});
 
+    // The port scan may have emptied the port box meanwhile: a typed path is not listed.
+    form->CBCom->SetTextNoSelection(QString::fromStdString(slave_));
     form->BtnOpenComClick();
-    ASSERT_TRUE(form->State().portOpen);
+    ASSERT_TRUE(form->State().portOpen) << messages.back();
     form->Button2Click();
     ASSERT_EQ(::write(master, bytes, 1), 1);
     Wait(100);

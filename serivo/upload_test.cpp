@@ -116,7 +116,7 @@ std::vector<UploadCase> Cases() {
     ModuleScript shortQuery;
     shortQuery.queryAnswer = {Chunk{0, {'O', 'K', 0x10}}};
     ModuleScript notOkFirst;
-    notOkFirst.queryAnswer = {Chunk{0, {'N', 'O'}}, Chunk{40, Ok(4096)}};
+    notOkFirst.queryAnswer = {Chunk{0, {'N', 'O'}}, Chunk{100, Ok(4096)}};
     ModuleScript p384;
     p384.pageLength = 0x0180;
     ModuleScript p8192;
@@ -164,7 +164,7 @@ TEST(UserInfoUploadTest, AgainstSimulatedModule) {
     for (const UploadCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         const Bytes bin = MakeBin(c.binSize);
-        UploadRig rig(c.script, c.form, /*timeScale=*/10);
+        UploadRig rig(c.script, c.form, /*timeScale=*/5);
         UploadOutcome outcome = rig.Run(bin);
 
         EXPECT_EQ(outcome.pageLength, c.pageLength);
