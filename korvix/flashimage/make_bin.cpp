@@ -55,11 +55,15 @@ bool IsListedInputBin(const std::string& path, const BinSet& bins) {
 
 // Deletes an earlier output and creates the file anew, empty. Refuses a listed input bin and
 // anything that is not a regular file (a folder, a FIFO or a device is never deleted).
-platform::Status CreateOutputFile(const std::string& path, const BinSet& bins, platform::File& file) {
+platform::Status CreateOutputFile(const std::string& path, const BinSet& bins, platform::File& file,
+                                  const std::function<void()>& afterDelete = {}) {
     if (IsListedInputBin(path, bins) || (platform::PathExists(path) && !platform::IsRegularFile(path))) {
         return platform::Status::Errno(EEXIST);
     }
     (void)platform::DeletePath(path);  // a failed delete shows up as a failed create
+    if (afterDelete) {
+        afterDelete();
+    }
     return file.Open(path, platform::OpenMode::ReadWriteTruncate);
 }
 
@@ -224,21 +228,11 @@ int Run::WriteFlashImage() {
         Show(kErrorFileNameMessage);
         return kMakeBinBadName;
     }
-    const std::string& name = imageName_ = FlashImageName(*answer);
-    const std::string cantOpenImage = std::string(kCantOpenPrefix) + name;
-    if (IsListedInputBin(name, settings_.bins)) {
-        Show(cantOpenImage);
-        return kMakeBinImageFailed;
-    }
+    imageName_ = FlashImageName(*answer);
     platform::File image;
-    if (!platform::IsRegularFile(name) && platform::PathExists(name)) {
-        Show(cantOpenImage);
-        return kMakeBinImageFailed;
-    }
-    (void)platform::DeletePath(name);
-    Wait();
-    if (!image.Open(name, platform::OpenMode::ReadWriteTruncate) || !image.WriteAll(AsText(state_.head.Bytes()))) {
-        Show(cantOpenImage);
+    if (!CreateOutputFile(imageName_, settings_.bins, image, [this] { Wait(); }) ||
+        !image.WriteAll(AsText(state_.head.Bytes()))) {
+        Show(std::string(kCantOpenPrefix) + imageName_);
         return kMakeBinImageFailed;
     }
     for (const ImageBin& bin : imageBins_) {

@@ -285,6 +285,18 @@ TEST(MakeBinStops, HeadErrorsStopBeforeAnyDialog) {
     }
 }
 
+TEST(MakeBinStops, AMalformedAddressEntryEndsTheRunAfterTheEarlierMessages) {
+    BinFolder f;
+    f.Bin("Bootloader-1.bin", 10, 1);
+    f.Bin("Bootloader-2.bin", 10, 2);
+    f.Bin("Picture-x.bin", 10, 3);
+    f.folder.Write("Picture-x-Addr.txt", "{4,4,0x0,12AB},//x\r\n");
+    Driver d;
+    EXPECT_THROW(d.Run(Settings(f.Set({"Bootloader-1.bin", "Bootloader-2.bin", "Picture-x.bin"}))),
+                 platform::EConvertError);
+    EXPECT_EQ(d.events, (std::vector<std::string>{"There are too much bootloader files!"}));
+}
+
 TEST(MakeBinStops, WarningsComeBeforeTheDialogsAndTheRunGoesOn) {
     BinFolder f;
     f.Bin("Bootloader-1.bin", 10, 1);
