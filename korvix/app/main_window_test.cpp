@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -217,9 +218,13 @@ TEST_F(MainWindowTest, InputPictureListsTheFolderInItsOrderAndSelectsTheChoice) 
     ClickListRow(1);
     EXPECT_EQ(form->Converter().CurrentPath(), dir + "a.png");
     EXPECT_EQ(form->Image1->pixmap().size(), QSize(1, 2));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->ListBox1, &down);  // a keyboard move shows its entry too
+    EXPECT_EQ(form->Converter().CurrentPath(), dir + "b.jpg");
+    EXPECT_EQ(form->Image1->pixmap().size(), QSize(2, 3));
     ClickListRow(0);  // not a picture
     EXPECT_EQ(messages.back(), "Fail to Open the file");
-    EXPECT_EQ(form->Image1->pixmap().size(), QSize(1, 2));
+    EXPECT_EQ(form->Image1->pixmap().size(), QSize(2, 3));
 
     // A cancelled dialog keeps its last name: the same folder is listed and shown again.
     form->OpenPictureDialog1.responder = [](const platform::ui::FileDialog&) { return std::optional<QString>(); };
