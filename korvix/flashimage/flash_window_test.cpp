@@ -160,6 +160,14 @@ TEST_F(FlashWindowTest, InputBinFilesListsTheFolderThenLoadsTheCommandListFromIt
     EXPECT_EQ(openRequests[0].initialDir, bins.Path());
     EXPECT_EQ(form.ListBox1->count(), 3);
 
+    // A bin folder that cannot be listed changes nothing.
+    openAnswers = {"/nonexistent-folder/Picture-a.bin"};
+    form.BtnAddAll->click();
+    EXPECT_EQ(messages, (std::vector<std::string>{"Fail to Open the file"}));
+    EXPECT_EQ(form.Bins().folder, bins.Path());
+    EXPECT_EQ(form.ListBox1->count(), 3);
+    messages.clear();
+
     // A command list that cannot be read.
     openAnswers = {bins.Path() + "Cursor-c.bin", bins.Path() + "missing.ini"};
     form.BtnAddAll->click();
@@ -272,6 +280,16 @@ TEST_F(FlashWindowTest, MakeBinWithAnsweredDialogsWritesTheThreeFiles) {
               "{4,4,0x00020000,0x00000020},//a.bmp---Picture No.0\r\n{0x00020020,0x00000100},//Cursor-c.bin\r\n");
     const std::string image = ReadText(out.Path() + "flash.bin");
     EXPECT_EQ(image, ReadText(out.Path() + "img.bin") + std::string(32, '\x11') + std::string(256, '\x22'));
+}
+
+TEST_F(FlashWindowTest, AMalformedCommandEndsMakeBinInTheErrorBoxBeforeAnyDialog) {
+    InputBinFiles();
+    form.ListBox2->setCurrentRow(27);
+    form.Edit1->setText(QStringLiteral("82h:1A"));
+    Key(form.Edit1, Qt::Key_Enter);
+    form.Button1->click();
+    EXPECT_EQ(messages, (std::vector<std::string>{"'1A' is not a valid integer value"}));
+    EXPECT_TRUE(saveRequests.empty());
 }
 
 }  // namespace
