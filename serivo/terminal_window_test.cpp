@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -172,6 +173,64 @@ TEST_F(TerminalWindowTest, WorkersStartAgainWhenThePortIsOpenedAfterAWarnedClose
     ASSERT_EQ(::write(master, bytes, 1), 1);
     Wait(100);
     EXPECT_EQ(form->Memo2->toPlainText(), "01 \n");
+    ::close(master);
+}
+
+TEST_F(TerminalWindowTest, SendCommandWritesTheFrameAndAnEmptyLineShowsTheNotice) {
+    const int master = OpenPty();
+    ASSERT_TRUE(form->State().portOpen);
+    form->Edit1->setText("01 02");
+    form->BtnSendClick();
+    uint8_t got[32] = {};
+    pollfd p{master, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 1000), 1);
+    Wait(20);
+    const ssize_t n = ::read(master, got, sizeof got);
+    EXPECT_EQ(std::vector<uint8_t>(got, got + std::max<ssize_t>(n, 0)),
+              (std::vector<uint8_t>{0xAA, 0x01, 0x02, 0x13, 0x73, 0xE4, 0x1B, 0x11, 0xEE}));
+    EXPECT_TRUE(form->ListBox1->isEnabled());
+
+    bool noticeSeen = false;
+    QTimer::singleShot(100, form.get(), [&] { noticeSeen = form4->isVisible(); });
+    form->Edit1->setText("  / nothing");
+    form->BtnSendClick();
+    EXPECT_TRUE(noticeSeen);
+    EXPECT_FALSE(form4->isVisible());
+    EXPECT_EQ(form4->Label1->text(), "No thing to send!    ");
+    EXPECT_EQ(::poll(&p, 1, 50), 0);
+    ::close(master);
+}
+
+TEST_F(TerminalWindowTest, LoopSendsFromItsCopyOfTheLoopListAndCloseJoinsIt) {
+    const int master = OpenPty();
+    ASSERT_TRUE(form->State().portOpen);
+    form->ListBox1Click();
+    form->Edit1->setText("AA BB");
+    form->Edit1Enter();
+    form->AddtoLoop1Click();
+    ASSERT_EQ(form->ListBox2->count(), 4);
+    form->Edit_Ltime->setText("20");
+    form->BtnSLoopClick();
+    EXPECT_EQ(form->BtnSLoop->text(), "Stop Loop");
+    EXPECT_FALSE(form->BtnInsert->isEnabled());
+    EXPECT_TRUE(form->BtnClear->isEnabled());
+    Wait(300);
+    std::vector<uint8_t> got(4096);
+    const ssize_t n = ::read(master, got.data(), got.size());
+    ASSERT_GE(n, 18);  // at least two frames of AA AA BB, CRC and the end marks
+    EXPECT_EQ(got[0], 0xAA);
+    EXPECT_EQ(got[1], 0xAA);
+    EXPECT_EQ(got[2], 0xBB);
+    EXPECT_EQ(form->ListBox2->currentRow(), 0);
+    form->BtnCloseClick();  // the loop list changed: warned, the workers have ended
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->State().portOpen);
+    // Nothing is sent any more: the port is closed and the loop worker has ended.
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    while (::read(master, got.data(), got.size()) > 0) {
+    }
+    Wait(100);
+    EXPECT_LE(::read(master, got.data(), got.size()), 0);
     ::close(master);
 }
 
