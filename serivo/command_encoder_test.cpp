@@ -91,6 +91,9 @@ const LineCase kBothEncoders[] = {
     {"AA\"x\"", EncodeStatus::Ok, {'x'}},
     {"AA \"x\"", EncodeStatus::Ok, {0xAA, 'x'}},
     {"AA \"x\" BB", EncodeStatus::Ok, {0xAA, 'x', 0xBB}},
+    // A quote mark drops an odd pending token without an error; a token after the text counts.
+    {"ABC\"x\"", EncodeStatus::Ok, {'x'}},
+    {"AB \"x\" C", EncodeStatus::Error3, {}},
     {"\"a/b c\"", EncodeStatus::Ok, {'a', '/', 'b', ' ', 'c'}},
     {"01 \"ab", EncodeStatus::Ok, {0x01, 'a', 'b'}},
     {"01 02 \"", EncodeStatus::Ok, {0x01, 0x02}},
@@ -140,6 +143,9 @@ TEST(CommandEncoderTest, UnicodeQuotedTextAndTheD0D7Rule) {
         {u"\"\u00D0A\"", true, {0xD0, 0x00, 0x41}},
         {u"\"\u4E2DA\"", false, {0x4E, 0x2D, 0x41}},
         {u"01 \"\u4E2D\"", true, {0x01, 0x4E, 0x2D}},
+        // D0 directly before the quote mark is dropped, so the rule does not apply.
+        {u"D0\"AB\"", true, {0x41, 0x42}},
+        {u"D0 \"\U0001F600\"", true, {0xD0, 0xD8, 0x3D, 0xDE, 0x00}},
         // Outside quotes a unit joins the token as its low byte.
         {u"\u0141\u0142", true, {0xAB}},
     };
