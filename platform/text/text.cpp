@@ -303,14 +303,14 @@ std::u16string CodePageToUtf16(std::string_view bytes, int codePage) {
 
 std::string HexUpper(uint64_t value, int digits) {
     static const char kDigits[] = "0123456789ABCDEF";
-    std::string s;
+    char buf[16];
+    int n = 0;
     do {
-        s.insert(s.begin(), kDigits[value & 0xF]);
+        buf[15 - n++] = kDigits[value & 0xF];
         value >>= 4;
     } while (value != 0);
-    if (static_cast<int>(s.size()) < digits) {
-        s.insert(0, static_cast<size_t>(digits) - s.size(), '0');
-    }
+    std::string s(digits > n ? static_cast<size_t>(digits - n) : 0, '0');
+    s.append(buf + 16 - n, static_cast<size_t>(n));
     return s;
 }
 
