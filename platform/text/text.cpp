@@ -245,7 +245,10 @@ std::string ToLittleEndianBytes(std::u16string_view s) {
 }  // namespace
 
 std::string InvalidIntegerMessage(std::string_view text) {
-    return "'" + std::string(text) + "' is not a valid integer value";
+    std::string message;
+    message.reserve(text.size() + 32);
+    message.append("'").append(text).append("' is not a valid integer value");
+    return message;
 }
 
 bool TryStrToInt(std::string_view text, int32_t& value) { return ParseInteger(text, value); }
