@@ -2,6 +2,7 @@
 
 #include "platform/text/text.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -89,13 +90,37 @@ TEST(ModuleInfo, ValuesOfSingleLines) {
         {"N59IF", "N59IF SPI", 9, {0}},                         // reads as N59IFSPI
         {"N59IF", "N59IF:8080-16", 9, {1}},
         {"Baudrate", "Baudrate:16777217", 2, {0x00, 0x00, 0x01}},
+        {"Baudrate", "Baudrate:9600", 2, {0x00, 0x25, 0x80}},
+        {"COMPort", "COMPort:UART:x", 1, {0}},  // a second ":" is part of the text
+        {"PCBVersion", "PCBVersion:v1.5 beta", 5, {0x15}},
+        {"MCUBit", "MCUBit:16", 6, {1}},
+        {"MCUType", "MCUType:Vantrel", 7, {0}},
+        {"MCUType", "MCUType:STC", 7, {2}},
+        {"MCUType", "MCUType:stm", 7, {0}},
+        {"N59Type", "N59Type:N59T", 8, {4}},
+        {"N59Type", "N59Type:N59K", 8, {0}},
+        {"N59Type", "N59Type:N59M", 8, {1}},
+        {"N59Type", "N59Type:N59P", 8, {2}},
+        {"N59IF", "N59IF:8080-8", 9, {0}},
+        {"N59IF", "N59IF:I2C", 9, {3}},
+        {"DEPolarity", "DEPolarity:256", 29, {0x00}},
+        {"RGBSequence", "RGBSequence:RBG", 30, {1}},
+        {"RGBSequence", "RGBSequence:GRB", 30, {2}},
+        {"RGBSequence", "RGBSequence:GBR", 30, {3}},
+        {"RGBSequence", "RGBSequence:BRG", 30, {4}},
+        {"RGBSequence", "RGBSequence: R G B", 30, {0}},
+        {"FlashType", "FlashType:NOR", 32, {0}},
+        {"FlashType", "FlashType:nand", 32, {0}},
+        {"FlashSize", "FlashSize:65536", 33, {0x00, 0x00}},
+        {"FlashSize", "FlashSize:0x100 //MiB", 33, {0x00, 0x64}},
     };
     for (const Case& c : cases) {
         ModuleInfoBlock block{};
         ASSERT_EQ(ReadModuleInfo(Replaced(c.key, c.line), block), kModuleInfoOk) << c.line;
-        for (size_t i = 0; i < c.bytes.size(); ++i) {
-            EXPECT_EQ(block[c.offset + i], c.bytes[i]) << c.line << " byte " << i;
-        }
+        // The whole block: only the key's own bytes differ from the typical settings.
+        ModuleInfoBlock expected = kExpectedBlock;
+        std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + static_cast<ptrdiff_t>(c.offset));
+        EXPECT_EQ(block, expected) << c.line;
     }
 }
 
