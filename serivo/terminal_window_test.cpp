@@ -60,6 +60,15 @@ protected:
         platform::ui::FileDialog::SetGlobalResponder({});
         std::filesystem::remove_all(dir);
     }
+    // Processes messages until `done` holds or `ms` have passed.
+    template <class F>
+    static void WaitFor(F done, int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < ms) {
+            QApplication::processEvents();
+        }
+    }
     static void Wait(int ms) {
         QElapsedTimer timer;
         timer.start();
@@ -124,7 +133,7 @@ TEST_F(TerminalWindowTest, StartingState) {
     EXPECT_TRUE(form->Timer1->isActive());
     EXPECT_EQ(form->Timer1->interval(), 500);
     // The port list is built once, about half a second after start.
-    Wait(700);
+    WaitFor([&] { return !form->Timer1->isActive(); }, 3000);
     EXPECT_FALSE(form->Timer1->isActive());
 
     form->BtnInsertClick();
@@ -155,7 +164,7 @@ TEST_F(TerminalWindowTest, WorkersStartAgainWhenThePortIsOpenedAfterAWarnedClose
     EXPECT_TRUE(form->BtnSend->isEnabled());
     const uint8_t bytes[] = {0x01, 0xA0, 0xFF};
     ASSERT_EQ(::write(master, bytes, 3), 3);
-    Wait(100);
+    WaitFor([&] { return !form->Memo2->toPlainText().isEmpty(); }, 2000);
     EXPECT_EQ(form->Memo2->toPlainText(), "01 A0 FF \n");
 
     form->ListBox1Click();
@@ -171,7 +180,7 @@ TEST_F(TerminalWindowTest, WorkersStartAgainWhenThePortIsOpenedAfterAWarnedClose
     ASSERT_TRUE(form->State().portOpen) << messages.back();
     form->Button2Click();
     ASSERT_EQ(::write(master, bytes, 1), 1);
-    Wait(100);
+    WaitFor([&] { return !form->Memo2->toPlainText().isEmpty(); }, 2000);
     EXPECT_EQ(form->Memo2->toPlainText(), "01 \n");
     ::close(master);
 }

@@ -155,19 +155,28 @@ int UploadExchange::QueryPageLength(FrameForm form) {
     WritePort(state_, FramedPageLengthQuery(form));
     hooks_.appendMemo(HexDump(PageLengthQuery()) + "\r\n");
     PumpWait(kPollWaitMs);
-    for (int poll = 0; poll < kPolls; ++poll) {
+    auto pageLengthReply = [this] {
         Collect();
         if (StartsWithOk(reply_) && reply_.size() >= 4) {
-            logReads_ = false;
-            End();
-            return reply_[2] << 8 | reply_[3];
+            return true;
         }
         // A reply that is not "OK" has been logged; the query waits on for a further one.
         if (CannotBeOk(reply_)) {
             reply_.clear();
         }
-        PumpWait(kPollWaitMs);
-        hooks_.processMessages();
+        return false;
+    };
+    for (int poll = 0; poll <= kPolls; ++poll) {
+        if (pageLengthReply()) {
+            logReads_ = false;
+            End();
+            return reply_[2] << 8 | reply_[3];
+        }
+        // After the last poll's wait the reply is looked at once more, then time is over.
+        if (poll < kPolls) {
+            PumpWait(kPollWaitMs);
+            hooks_.processMessages();
+        }
     }
     logReads_ = false;
     hooks_.showMessage(kTimeOver);
@@ -191,7 +200,7 @@ int UploadExchange::SendPage(std::span<const uint8_t> page) {
         hooks_.processMessages();
         Collect();
     }
-    for (int poll = 0; poll < kPolls; ++poll) {
+    for (int poll = 0; poll <= kPolls; ++poll) {
         Collect();
         if (reply_.size() >= 2) {
             const bool ok = StartsWithOk(reply_);
@@ -201,8 +210,11 @@ int UploadExchange::SendPage(std::span<const uint8_t> page) {
             End();
             return ok ? kPageOk : kPageRefused;
         }
-        PumpWait(kPollWaitMs);
-        hooks_.processMessages();
+        // After the last poll's wait the reply is looked at once more, then time is over.
+        if (poll < kPolls) {
+            PumpWait(kPollWaitMs);
+            hooks_.processMessages();
+        }
     }
     hooks_.showMessage(kTimeOver);
     End();

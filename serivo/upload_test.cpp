@@ -105,8 +105,8 @@ std::vector<UploadCase> Cases() {
     ModuleScript refused;
     refused.pageAnswers[2] = {Chunk{0, {'N', 'O'}}};
     ModuleScript split;
-    split.queryAnswer = {Chunk{0, {'O', 'K'}}, Chunk{30, {0x10, 0x00}}};
-    split.pageAnswers[1] = {Chunk{0, {'O'}}, Chunk{30, {'K'}}};
+    split.queryAnswer = {Chunk{0, {'O', 'K'}}, Chunk{100, {0x10, 0x00}}};
+    split.pageAnswers[1] = {Chunk{0, {'O'}}, Chunk{100, {'K'}}};
     ModuleScript silentQuery;
     silentQuery.queryAnswer = std::vector<Chunk>{};
     ModuleScript silentPage;
@@ -164,7 +164,7 @@ TEST(UserInfoUploadTest, AgainstSimulatedModule) {
     for (const UploadCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         const Bytes bin = MakeBin(c.binSize);
-        UploadRig rig(c.script, c.form, /*timeScale=*/5);
+        UploadRig rig(c.script, c.form, /*timeScale=*/4);
         UploadOutcome outcome = rig.Run(bin);
 
         EXPECT_EQ(outcome.pageLength, c.pageLength);
