@@ -84,60 +84,63 @@ std::string SizedLine(const std::string& first, uint32_t address, size_t size, c
     return "{" + first + text + name;
 }
 
-class PlacementScenarioTest : public ::testing::TestWithParam<size_t> {};
-
 // A folder with every kind, in a list order that mixes them, placed into either head size.
-TEST_P(PlacementScenarioTest, EveryRecordAndEntryPointsAtItsBytes) {
-    const size_t headSize = GetParam();
-    TempFolder dir;
-    const std::vector<Block> pictureA = {MakeBlock(480, 272, 96, 1, "C:\\pics\\a0.png"),
-                                         MakeBlock(70000, 20, 40, 2, "C:\\pics\\a1.png")};
-    const std::vector<Block> pictureB = {MakeBlock(8, 8, 128, 3, "C:\\pics\\b.bmp")};
-    const std::vector<Block> gif = {MakeBlock(10, 10, 20, 4, "f0"), MakeBlock(10, 10, 20, 5, "f1"),
-                                    MakeBlock(10, 10, 20, 6, "f2")};
-    std::vector<Block> digits;
-    for (int d = 0; d < 12; ++d) {
-        digits.push_back(MakeBlock(16, 24, 48, static_cast<uint8_t>(10 + d), "d" + std::to_string(d)));
+class PlacementScenarioTest : public ::testing::TestWithParam<size_t> {
+protected:
+    void SetUp() override {
+        pictureA = {MakeBlock(480, 272, 96, 1, "C:\\pics\\a0.png"), MakeBlock(70000, 20, 40, 2, "C:\\pics\\a1.png")};
+        pictureB = {MakeBlock(8, 8, 128, 3, "C:\\pics\\b.bmp")};
+        gif = {MakeBlock(10, 10, 20, 4, "f0"), MakeBlock(10, 10, 20, 5, "f1"), MakeBlock(10, 10, 20, 6, "f2")};
+        for (int d = 0; d < 12; ++d) {
+            digits.push_back(MakeBlock(16, 24, 48, static_cast<uint8_t>(10 + d), "d" + std::to_string(d)));
+        }
+        WritePictureLikeBin(dir, "Picture-a.bin", pictureA);
+        WritePictureLikeBin(dir, "Picture-b.bin", pictureB);
+        WritePictureLikeBin(dir, "Gif-anim.bin", gif, true);
+        dir.Write("Gif-empty.bin", "");  // no records and no address list, yet GIF range entry 1
+        WritePictureLikeBin(dir, "Number-digits.bin", digits);
+        dir.Write("Font_C1_16.bin", std::string(300, 'c'));
+        dir.Write("Font_D2_24.bin", std::string(200, 'd'));
+        dir.Write("Font.bin", std::string(30, 's'));
+        dir.Write("Wav-zero.bin", "");
+        dir.Write("Wav-s.bin", std::string(500, 'w'));
+        dir.Write("Wav-t.bin", std::string(70, 'v'));
+        dir.Write("Cursor-c.bin", std::string(256, 'k'));
+        dir.Write("Bootloader.bin", std::vector<uint8_t>(367, 0x5A));
+        dir.Write("Combined.bin", std::string(100, 'z'));
+        bins = {dir.Path(),
+                {"Gif-anim.bin", "Font_C1_16.bin", "Picture-b.bin", "Wav-zero.bin", "Bootloader.bin",
+                 "Number-digits.bin", "Combined.bin", "Cursor-c.bin", "Wav-s.bin", "Gif-empty.bin", "Picture-a.bin",
+                 "Font_D2_24.bin", "Font.bin", "Wav-t.bin"}};
+        head.Reset(GetParam());
+        ASSERT_EQ(PlaceAllBins(bins, head, state, messages), kPlaceDone);
+        EXPECT_TRUE(messages.empty());
+        image = FlashImage(head, bins);
     }
-    WritePictureLikeBin(dir, "Picture-a.bin", pictureA);
-    WritePictureLikeBin(dir, "Picture-b.bin", pictureB);
-    WritePictureLikeBin(dir, "Gif-anim.bin", gif, true);
-    dir.Write("Gif-empty.bin", "");  // no records and no address list, yet GIF range entry 1
-    WritePictureLikeBin(dir, "Number-digits.bin", digits);
-    dir.Write("Font_C1_16.bin", std::string(300, 'c'));
-    dir.Write("Font_D2_24.bin", std::string(200, 'd'));
-    dir.Write("Font.bin", std::string(30, 's'));
-    dir.Write("Wav-zero.bin", "");
-    dir.Write("Wav-s.bin", std::string(500, 'w'));
-    dir.Write("Wav-t.bin", std::string(70, 'v'));
-    dir.Write("Cursor-c.bin", std::string(256, 'k'));
-    dir.Write("Bootloader.bin", std::vector<uint8_t>(367, 0x5A));
-    dir.Write("Combined.bin", std::string(100, 'z'));
-    const BinSet bins{dir.Path(),
-                      {"Gif-anim.bin", "Font_C1_16.bin", "Picture-b.bin", "Wav-zero.bin", "Bootloader.bin",
-                       "Number-digits.bin", "Combined.bin", "Cursor-c.bin", "Wav-s.bin", "Gif-empty.bin",
-                       "Picture-a.bin", "Font_D2_24.bin", "Font.bin", "Wav-t.bin"}};
 
+    TempFolder dir;
+    std::vector<Block> pictureA, pictureB, gif, digits;
+    BinSet bins;
     ImageHead head;
-    head.Reset(headSize);
     PlacementState state;
     MessageList messages;
-    ASSERT_EQ(PlaceAllBins(bins, head, state, messages), kPlaceDone);
-    EXPECT_TRUE(messages.empty());
-    const auto image = FlashImage(head, bins);
-    const auto b = head.Bytes();
+    std::vector<uint8_t> image;
+};
 
+TEST_P(PlacementScenarioTest, PictureRecordsPointAtTheirBlocks) {
     // Picture numbers run over Picture (list order), then Gif, then Number bins.
     std::vector<Block> records = pictureB;
-    records.insert(records.end(), pictureA.begin(), pictureA.end());
-    records.insert(records.end(), gif.begin(), gif.end());
-    records.insert(records.end(), digits.begin(), digits.end());
+    for (const auto* kind : {&pictureA, &gif, &digits}) {
+        records.insert(records.end(), kind->begin(), kind->end());
+    }
+    const auto b = head.Bytes();
     ASSERT_EQ(state.pictureCount, 18);
     EXPECT_EQ(Be16(b, 0x600), 18);
     for (int n = 0; n < 18; ++n) {
         ExpectRecord(head, image, n, records[n]);
     }
     EXPECT_TRUE(AllFF(b, 0x602 + 12 * 18, 0x1600));
+    EXPECT_EQ(state.runningAddress, static_cast<int64_t>(image.size()));
 
     EXPECT_EQ(state.gifRanges.count, 2);
     EXPECT_EQ(state.gifRanges.entries[0].first, 3);
@@ -147,7 +150,10 @@ TEST_P(PlacementScenarioTest, EveryRecordAndEntryPointsAtItsBytes) {
     EXPECT_EQ(state.digitSets.count, 1);
     EXPECT_EQ(state.digitSets.entries[0].first, 6);
     EXPECT_EQ(state.digitSets.entries[0].last, 17);
+}
 
+TEST_P(PlacementScenarioTest, TableEntriesPointAtTheirBins) {
+    const auto b = head.Bytes();
     // Font slots: Font_C1_16 slot 1 size 16, Font_D2_24 slot 6 size 24, the short name slot 0 size 0xFF.
     const std::map<int, std::pair<uint8_t, std::string>> fonts = {
         {0, {0xFF, "Font.bin"}}, {1, {16, "Font_C1_16.bin"}}, {6, {24, "Font_D2_24.bin"}}};
@@ -175,15 +181,15 @@ TEST_P(PlacementScenarioTest, EveryRecordAndEntryPointsAtItsBytes) {
     // Boot script, and the regions no placement writes.
     EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.begin() + 367), std::vector<uint8_t>(367, 0x5A));
     EXPECT_TRUE(AllFF(b, 367, 0x600));
-    EXPECT_EQ(state.runningAddress, static_cast<int64_t>(image.size()));
+}
 
-    // The image address list, line by line.
+TEST_P(PlacementScenarioTest, ImageAddressListLines) {
     std::vector<std::string> expected;
-    uint32_t address = static_cast<uint32_t>(headSize);
+    uint32_t address = static_cast<uint32_t>(GetParam());
     auto addBlocks = [&](const std::vector<Block>& blocks, bool numbered) {
         for (const Block& block : blocks) {
-            const int n = static_cast<int>(expected.size());
-            expected.push_back(PictureLine(block, address, numbered ? ("---Picture No." + std::to_string(n)).c_str() : ""));
+            const std::string suffix = numbered ? "---Picture No." + std::to_string(expected.size()) : "";
+            expected.push_back(PictureLine(block, address, suffix.c_str()));
             address += static_cast<uint32_t>(block.bytes.size());
         }
     };
