@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "korvix/picture/picture_decode.h"
 #include "korvix/picture/picture_fixtures.h"
 
@@ -58,6 +60,76 @@ TEST(BmpDecode, PixelsHugeHeaderAndGarbage) {
     testing::WriteBytes(path, Bytes{'B', 'M', 1, 2, 3});
     EXPECT_FALSE(DecodeBmpFile(path, b).ok);
     EXPECT_FALSE(DecodeBmpFile(dir.File("missing.bmp"), b).ok);
+}
+
+TEST(BmpDecode, DataEndingEarlyIsAnError) {
+    testing::TempFolder dir;
+    const std::string path = dir.File("p.bmp");
+    const Bytes whole = Bmp24(4, 4, std::vector<Bytes>(4, Bytes(12, 0x40)));  // 54 + 4 rows of 12
+    struct Case {
+        size_t size;
+        bool ok;
+    };
+    const Case kCases[] = {{whole.size(), true}, {whole.size() - 1, false}, {whole.size() - 12, false}, {60, false}};
+    for (const Case& c : kCases) {
+        testing::WriteBytes(path, Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(c.size)));
+        Bitmap b;
+        EXPECT_EQ(DecodeBmpFile(path, b).ok, c.ok) << c.size;
+    }
+    // A data offset past the end of the file.
+    Bytes farOffset = whole;
+    farOffset[11] = 0x40;
+    testing::WriteBytes(path, farOffset);
+    Bitmap b;
+    EXPECT_FALSE(DecodeBmpFile(path, b).ok);
+}
+
+// Corrupted and cut copies of valid pictures (fixed seed): every decoder answers with an error or
+// a consistent bitmap, never a crash (run under the sanitizers).
+TEST(PictureDecoders, CorruptedFilesNeverCrash) {
+    testing::TempFolder dir;
+    std::vector<uint16_t> rgba;
+    for (int i = 0; i < 9 * 7 * 4; ++i) {
+        rgba.push_back(uint16_t(i * 37 % 256));
+    }
+    Bytes jpegPixels(17 * 9 * 3);
+    for (size_t i = 0; i < jpegPixels.size(); ++i) {
+        jpegPixels[i] = uint8_t(i * 5);
+    }
+    const std::vector<std::pair<char, Bytes>> seeds = {
+        {'p', testing::EncodePng({9, 7, 6, 8, rgba})},
+        {'p', testing::EncodePng({9, 7, 6, 8, rgba, {}, false, true})},
+        {'j', testing::EncodeJpeg(17, 9, 3, jpegPixels, 90)},
+        {'b', Bmp24(7, 5, std::vector<Bytes>(5, Bytes(21, 0x77)))},
+    };
+    std::mt19937 random(20240611);
+    const std::string path = dir.File("x");
+    for (const auto& [kind, seed] : seeds) {
+        for (int variant = 0; variant < 150; ++variant) {
+            Bytes bytes = seed;
+            if (variant % 2 == 0) {
+                for (int flips = 1 + int(random() % 4); flips > 0; --flips) {
+                    bytes[random() % bytes.size()] ^= uint8_t(1 + random() % 255);
+                }
+            } else {
+                bytes.resize(random() % bytes.size());
+            }
+            Bitmap bitmap;
+            DecodedPng png;
+            DecodeResult r;
+            if (kind == 'p') {
+                r = DecodePngMemory(bytes, png);
+                bitmap = png.colour;
+                EXPECT_TRUE(!r.ok || !png.hasAlpha || png.alpha.size() == png.colour.pixels.size());
+            } else if (kind == 'j') {
+                r = DecodeJpegMemory(bytes, bitmap);
+            } else {
+                testing::WriteBytes(path, bytes);
+                r = DecodeBmpFile(path, bitmap);
+            }
+            EXPECT_TRUE(!r.ok || bitmap.pixels.size() == size_t(bitmap.width) * size_t(bitmap.height));
+        }
+    }
 }
 
 }  // namespace

@@ -14,6 +14,31 @@ namespace {
 // accepts; set it above the cap so the cap, checked first, is the rule.
 constexpr int kReaderLimitMb = int(kMaxPicturePixels * 4 / (1024 * 1024)) + 16;
 
+// Qt's BMP reader stops at the end of the data and still reports success, leaving the rows it
+// did not read uninitialised, and reads from the wrong place when the data offset lies past the
+// end. This buffer (unbuffered, so every read asks for exactly what the reader wants) notes both,
+// so a truncated or cut file is refused instead of becoming a wrong picture.
+class CheckedBuffer : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    bool Ended() const { return ended_; }
+    bool seek(qint64 position) override {
+        const bool ok = position >= 0 && position <= size() && QBuffer::seek(position);
+        ended_ = ended_ || !ok;
+        return ok;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 n = QBuffer::readData(data, maxSize);
+        ended_ = ended_ || n < maxSize;
+        return n;
+    }
+
+private:
+    bool ended_ = false;
+};
+
 }  // namespace
 
 DecodeResult DecodeBmpFile(const std::string& path, Bitmap& out) {
@@ -23,8 +48,8 @@ DecodeResult DecodeBmpFile(const std::string& path, Bitmap& out) {
         return r;
     }
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
+    CheckedBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QImageReader::setAllocationLimit(kReaderLimitMb);
     QImageReader reader(&buffer, "bmp");
     reader.setDecideFormatFromContent(false);
@@ -38,6 +63,9 @@ DecodeResult DecodeBmpFile(const std::string& path, Bitmap& out) {
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         return DecodeResult::Fail(reader.errorString().toStdString());
+    }
+    if (buffer.Ended()) {
+        return DecodeResult::Fail("BMP data ends early");
     }
     image = image.convertToFormat(QImage::Format_RGB32);
     Bitmap decoded(image.width(), image.height());
