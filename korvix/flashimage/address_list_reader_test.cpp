@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvix::flashimage {
 namespace {
@@ -41,6 +42,17 @@ TEST(AddressListReaderTest, ReadResults) {
     }
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(AddressListPathOf("/b/", "Picture-a.bin"), "/b/Picture-a-Addr.txt");
+}
+
+TEST(AddressListReaderTest, OversizedListIsAReadError) {
+    TempFolder dir;
+    const std::string path = dir.Path() + "big-Addr.txt";
+    dir.Write("big-Addr.txt", "");
+    ASSERT_EQ(::truncate(path.c_str(), kAddressListByteLimit + 1), 0);
+    std::vector<std::string> lines;
+    MessageList messages;
+    EXPECT_EQ(ReadAddressList(path, lines, messages), -1);
+    EXPECT_EQ(messages, MessageList{"Open fail!"});
 }
 
 TEST(AddressListReaderTest, ParsesEntries) {

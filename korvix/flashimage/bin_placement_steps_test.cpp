@@ -1,11 +1,13 @@
 #include "korvix/flashimage/bin_placement.h"
 
+#include "korvix/flashimage/address_list_reader.h"
 #include "korvix/flashimage/placement_fixture.h"
 #include "platform/text/text.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvix::flashimage {
 namespace {
@@ -108,6 +110,18 @@ TEST(BinPlacementStepsTest, MissingOrEmptyAddressListStopsTheRun) {
                   kPlaceOpenFail);
         EXPECT_EQ(messages, MessageList{"Open " + dir.Path() + "Picture-a-Addr.txt fail!"});
     }
+}
+
+TEST(BinPlacementStepsTest, AddressListReadErrorAddsBothMessages) {
+    TempFolder dir;
+    dir.Write("Number-a.bin", "abc");
+    dir.Write("Number-a-Addr.txt", "");
+    ASSERT_EQ(::truncate((dir.Path() + "Number-a-Addr.txt").c_str(), kAddressListByteLimit + 1), 0);
+    ImageHead head;
+    PlacementState state;
+    MessageList messages;
+    EXPECT_EQ(PlaceAllBins({dir.Path(), {"Number-a.bin"}}, head, state, messages), kPlaceOpenFail);
+    EXPECT_EQ(messages, (MessageList{"Open fail!", "Open " + dir.Path() + "Number-a-Addr.txt fail!"}));
 }
 
 TEST(BinPlacementStepsTest, EmptyAndUnreadableBinsMakeNoRecordsAndMoveNothing) {
