@@ -55,6 +55,9 @@ TextComboBox* AddCombo(QFormLayout* form, const char* label, const ChoiceList& c
         items << Q(item);
     }
     box->SetItemsAndText(items, QString::fromLatin1(text));
+    // Qt chooses the item that matches a typed text when editing finishes (Enter or focus
+    // leaving); a typed text must keep no item chosen.
+    QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
     if (index >= 0) {
         box->setCurrentIndex(index);
     }

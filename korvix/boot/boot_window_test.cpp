@@ -176,6 +176,15 @@ TEST_F(BootWindowTest, CombosGiveTheirCodes) {
              Type(f.ComboBoxSpeed->lineEdit(), "x");
          },
          kRegBB, 0x01},
+        {"typed item text and Enter pick nothing",
+         [](TForm2& f) {
+             f.ComboBoxSpeed->lineEdit()->clear();
+             Type(f.ComboBoxSpeed->lineEdit(), "DIV 16");
+             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QApplication::sendEvent(f.ComboBoxSpeed->lineEdit(), &enter);
+             EXPECT_EQ(f.ComboBoxSpeed->currentIndex(), -1);
+         },
+         kRegBB, 0x01},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
