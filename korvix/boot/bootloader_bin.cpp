@@ -13,7 +13,8 @@ std::string BootloaderBinPath(std::string_view name) {
 }
 
 BinWriteResult CheckBootloaderBinName(std::string_view name) {
-    if (name.empty()) {
+    // A name that is only a folder would write a hidden ".bin" inside it.
+    if (platform::FileNamePart(name).empty()) {
         return {1, "Error file's name"};
     }
     return {0, {}};

@@ -22,7 +22,7 @@ struct BinWriteResult {
 // (case-sensitive; folder names are not looked at).
 std::string BootloaderBinPath(std::string_view name);
 
-// "Error file's name" (1) for an empty name.
+// "Error file's name" (1) for an empty name or one that names only a folder ("/tmp/out/").
 BinWriteResult CheckBootloaderBinName(std::string_view name);
 
 // Writes the script as the whole file: an older, longer file is cut to the script's size. A file

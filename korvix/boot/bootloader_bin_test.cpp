@@ -50,6 +50,7 @@ TEST(BootloaderBinName, AppendsBinOnlyWhenTheFileNameLacksIt) {
     const BinWriteResult empty = CheckBootloaderBinName("");
     EXPECT_EQ(empty.code, 1);
     EXPECT_EQ(empty.message, "Error file's name");
+    EXPECT_EQ(CheckBootloaderBinName("/tmp/out/").code, 1);
     EXPECT_EQ(CheckBootloaderBinName("b").code, 0);
 }
 
