@@ -160,8 +160,16 @@ void TForm8::ConnectHandlers() {
     // The list boxes' selections are the models' selections (a current row that focus alone set
     // selects nothing).
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { binList_.Select(SelectedRow(ListBox1)); });
-    connect(ListBox2, &QListWidget::itemSelectionChanged, this, [this] { commands_.Select(SelectedRow(ListBox2)); });
+    connect(ListBox2, &QListWidget::itemSelectionChanged, this, [this] {
+        commands_.Select(SelectedRow(ListBox2));
+        // A selection moved by the keyboard counts as a click, as the list's click event does.
+        if (keyMovingCommand_ && commands_.HasSelection()) {
+            keyMovingCommand_ = false;
+            platform::ui::Guarded(this, [this] { ListBox2Click(); });
+        }
+    });
     Edit1->installEventFilter(this);
+    ListBox2->installEventFilter(this);
     ListBox2->viewport()->installEventFilter(this);
 }
 
@@ -171,6 +179,8 @@ bool TForm8::eventFilter(QObject* watched, QEvent* event) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
             platform::ui::Guarded(this, [&] { Edit1KeyDown(key); });
         }
+    } else if (watched == ListBox2 && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        keyMovingCommand_ = event->type() == QEvent::KeyPress;
     } else if (watched == ListBox2->viewport() && event->type() == QEvent::MouseButtonRelease &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         // The press has already moved the selection; a click anywhere in the list counts.
@@ -190,7 +200,7 @@ void TForm8::BtnAddAllClick() {
     OpenDialog1.initialDir = StartFolder(binFolder_);
     (void)OpenDialog1.Execute(this);  // a cancelled dialog leaves the pattern in place
     const std::string chosen = U8(OpenDialog1.fileName);
-    if (chosen.empty() || chosen.find(kBinPattern) != std::string::npos) {
+    if (chosen.empty() || platform::FileNamePart(chosen).find(kBinPattern) != std::string::npos) {
         return;
     }
     bool failed = false;

@@ -108,4 +108,5 @@ private:
     std::string listSaveFolder_;
     korvix::flashimage::MakeBinState makeBin_;  // head, placement and image folder of the last run
     int dialogAccepted = 0;
+    bool keyMovingCommand_ = false;  // a key press in the command list is being handled
 };

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <deque>
+#include <fstream>
 
 #include "korvix/flashimage/placement_fixture.h"
 #include "platform/files/files.h"
@@ -160,6 +163,19 @@ TEST_F(FlashWindowTest, InputBinFilesListsTheFolderThenLoadsTheCommandListFromIt
     EXPECT_EQ(openRequests[0].initialDir, bins.Path());
     EXPECT_EQ(form.ListBox1->count(), 3);
 
+    // The preset pattern counts only in the file-name part: a folder may hold "*.bin" in its name.
+    TempFolder starred;
+    ASSERT_EQ(::mkdir((starred.Path() + "x*.bin").c_str(), 0755), 0);
+    {
+        std::ofstream((starred.Path() + "x*.bin/Wav-w.bin").c_str()) << "w";
+    }
+    openAnswers = {starred.Path() + "x*.bin/Wav-w.bin", std::nullopt};
+    form.BtnAddAll->click();
+    EXPECT_EQ(Items(form.ListBox1), (QStringList{"Wav-w.bin"}));
+    openAnswers = {bins.Path() + "Cursor-c.bin", std::nullopt};
+    form.BtnAddAll->click();
+    ASSERT_EQ(form.ListBox1->count(), 3);
+
     // A bin folder that cannot be listed changes nothing.
     openAnswers = {"/nonexistent-folder/Picture-a.bin"};
     form.BtnAddAll->click();
@@ -197,6 +213,77 @@ TEST_F(FlashWindowTest, BinListMovesAndDeletes) {
     EXPECT_EQ(Items(form.ListBox1), (QStringList{"Cursor-c.bin", "notes.bin"}));
     EXPECT_EQ(form.Bins().names, (std::vector<std::string>{"Cursor-c.bin", "notes.bin"}));
     EXPECT_TRUE(form.Edit1->text().isEmpty());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FlashWindowTest, BinListButtonsFollowCountAndSelection) {
+    TempFolder abc;
+    TempFolder one;
+    for (const char* name : {"A.bin", "B.bin", "C.bin"}) {
+        abc.Write(name, "x");
+    }
+    one.Write("A.bin", "x");
+    struct Case {
+        const char* name;
+        const TempFolder* folder;
+        int selected;  // -1: nothing selected
+        QPushButton* TForm8::*button;
+        QStringList items;
+        int selectedAfter;
+    };
+    const QStringList kAbc{"A.bin", "B.bin", "C.bin"};
+    const Case cases[] = {
+        {"up B", &abc, 1, &TForm8::BtnUP, {"B.bin", "A.bin", "C.bin"}, 0},
+        {"down B", &abc, 1, &TForm8::BtnDN, {"A.bin", "C.bin", "B.bin"}, 2},
+        {"delete B", &abc, 1, &TForm8::BtnRemove, {"A.bin", "C.bin"}, -1},
+        {"delete A", &abc, 0, &TForm8::BtnRemove, kAbc, 0},
+        {"up A", &abc, 0, &TForm8::BtnUP, kAbc, 0},
+        {"down C", &abc, 2, &TForm8::BtnDN, kAbc, 2},
+        {"up, nothing selected", &abc, -1, &TForm8::BtnUP, kAbc, -1},
+        {"down, nothing selected", &abc, -1, &TForm8::BtnDN, kAbc, -1},
+        {"delete, nothing selected", &abc, -1, &TForm8::BtnRemove, kAbc, -1},
+        {"one entry up", &one, 0, &TForm8::BtnUP, {"A.bin"}, 0},
+        {"one entry down", &one, 0, &TForm8::BtnDN, {"A.bin"}, 0},
+        {"one entry delete", &one, 0, &TForm8::BtnRemove, {"A.bin"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm8 window;
+        Answers answers{c.folder->Path() + "A.bin", std::nullopt};
+        std::vector<Request> requests;
+        window.OpenDialog1.responder = Scripted(answers, requests);
+        window.BtnAddAll->click();
+        if (c.selected >= 0) {
+            window.ListBox1->setCurrentRow(c.selected);
+        }
+        (window.*c.button)->click();
+        EXPECT_EQ(Items(window.ListBox1), c.items);
+        const QList<QListWidgetItem*> selected = window.ListBox1->selectedItems();
+        EXPECT_EQ(selected.isEmpty() ? -1 : window.ListBox1->row(selected.first()), c.selectedAfter);
+        std::vector<std::string> names;
+        for (const QString& item : c.items) {
+            names.push_back(U8(item));
+        }
+        EXPECT_EQ(window.Bins().names, names);  // Make Bin reads the list in the order shown
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FlashWindowTest, KeyboardMovesInTheCommandListShowTheirEntry) {
+    bins.Write("abc.ini", "A\nB\nC\n");
+    openAnswers = {bins.Path() + "abc.ini"};
+    form.BtnInput->click();
+    ASSERT_EQ(Items(form.ListBox2), (QStringList{"A", "B", "C"}));
+    form.ListBox2->setCurrentRow(0);  // a selection made by code copies nothing
+    EXPECT_TRUE(form.Edit1->text().isEmpty());
+    Key(form.ListBox2, Qt::Key_Down);
+    EXPECT_EQ(form.ListBox2->currentRow(), 1);
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("B"));
+    Key(form.ListBox2, Qt::Key_End);
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("C"));
+    form.Edit1->setText(QStringLiteral("X"));
+    Key(form.Edit1, Qt::Key_Return);
+    EXPECT_EQ(Items(form.ListBox2), (QStringList{"A", "B", "X"}));
     EXPECT_TRUE(messages.empty());
 }
 
