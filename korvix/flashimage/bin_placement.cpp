@@ -125,7 +125,7 @@ int PlacePictureKind(const PictureKind& kind, PictureRangeTable* table, const Bi
             }
         }
         state.runningAddress += size;
-        if (table != nullptr && !passingOver && ++table->count > kRangeTableEntries - 1) {
+        if (table != nullptr && !passingOver && ++table->count >= kRangeTableEntries) {
             messages.push_back(kOverSixteenMessage);
             passingOver = true;
         }
