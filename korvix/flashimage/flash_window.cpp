@@ -179,7 +179,9 @@ bool TForm8::eventFilter(QObject* watched, QEvent* event) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
             platform::ui::Guarded(this, [&] { Edit1KeyDown(key); });
         }
-    } else if (watched == ListBox2 && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    } else if (watched == ListBox2 &&
+               (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
+                event->type() == QEvent::FocusOut)) {
         keyMovingCommand_ = event->type() == QEvent::KeyPress;
     } else if (watched == ListBox2->viewport() && event->type() == QEvent::MouseButtonRelease &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
