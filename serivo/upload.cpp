@@ -126,8 +126,13 @@ bool UploadExchange::Collect() {
     if (read.empty()) {
         return false;
     }
-    if (logReads_) {
+    if (querying_) {
         hooks_.appendMemo(HexDump(read) + " : " + std::to_string(read.size()) + "\r\n");
+        // A page-length reply is judged read by read: what came before and cannot become "OK"
+        // is not joined to a later reply.
+        if (CannotBeOk(reply_)) {
+            reply_.clear();
+        }
     }
     reply_.insert(reply_.end(), read.begin(), read.end());
     return true;
@@ -151,7 +156,7 @@ int UploadExchange::QueryPageLength(FrameForm form) {
         return -1;
     }
     Begin();
-    logReads_ = true;
+    querying_ = true;
     WritePort(state_, FramedPageLengthQuery(form));
     hooks_.appendMemo(HexDump(PageLengthQuery()) + "\r\n");
     PumpWait(kPollWaitMs);
@@ -168,7 +173,7 @@ int UploadExchange::QueryPageLength(FrameForm form) {
     };
     for (int poll = 0; poll <= kPolls; ++poll) {
         if (pageLengthReply()) {
-            logReads_ = false;
+            querying_ = false;
             End();
             return reply_[2] << 8 | reply_[3];
         }
@@ -178,7 +183,7 @@ int UploadExchange::QueryPageLength(FrameForm form) {
             hooks_.processMessages();
         }
     }
-    logReads_ = false;
+    querying_ = false;
     hooks_.showMessage(kTimeOver);
     End();
     return 0;
@@ -195,10 +200,10 @@ int UploadExchange::SendPage(std::span<const uint8_t> page) {
     bytes.push_back(static_cast<uint8_t>(crc & 0xFF));
     Begin();
     WritePort(state_, bytes);
+    // Each quick wait collects every millisecond: the receive worker keeps only its last read, so
+    // a reply that comes in two reads is gathered only when each read is taken before the next.
     for (int wait = 0; wait < kPageQuickWaits && reply_.size() < 2; ++wait) {
-        hooks_.clock.sleepMs(kPageQuickWaitMs);
-        hooks_.processMessages();
-        Collect();
+        PumpWait(kPageQuickWaitMs);
     }
     for (int poll = 0; poll <= kPolls; ++poll) {
         Collect();

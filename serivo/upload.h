@@ -98,7 +98,7 @@ private:
     UploadHooks& hooks_;
     std::vector<uint8_t> reply_;
     bool active_ = false;
-    bool logReads_ = false;
+    bool querying_ = false;  // the page-length query: reads are logged and judged one by one
 };
 
 }  // namespace serivo

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
+#include "serivo/byte_port.h"
 #include "serivo/crc.h"
 #include "serivo/hex_dump.h"
 #include "serivo/upload_test_support.h"
@@ -50,6 +52,7 @@ TEST(PageLengthQueryTest, BytesOfEachFrameForm) {
     query.push_back(static_cast<uint8_t>(crc >> 8));
     query.push_back(static_cast<uint8_t>(crc & 0xFF));
     EXPECT_EQ(PageLengthQuery(), query);
+    EXPECT_EQ(query, (Bytes{0xFF, 0x56, 0x41, 0x4E, 0x54, 0x52, 0x45, 0x4C, 0xDA, 0x98}));
 
     EXPECT_EQ(FramedPageLengthQuery(FrameForm::Plain), query);
     Bytes length = {0x0A, 0x00};
@@ -127,9 +130,10 @@ std::vector<UploadCase> Cases() {
     hangup.hangUpAfterPage = 1;
 
     return {
-        {"plain frame", FrameForm::Plain, 12288, {}, 4096, 3, 3, -1, {}, {len4096}},
-        {"length frame", FrameForm::Length, 12288, {}, 4096, 3, 3, -1, {}, {len4096}},
-        {"marked frame, large bin", FrameForm::Marked, 131072, {}, 4096, 32, 32, -1, {}, {len4096}},
+        {"plain frame", FrameForm::Plain, 12288, {}, 4096, 3, 3, -1, {}, {"4F 4B 10 00  : 4", len4096}},
+        {"length frame", FrameForm::Length, 12288, {}, 4096, 3, 3, -1, {}, {"4F 4B 10 00  : 4", len4096}},
+        {"marked frame, large bin", FrameForm::Marked, 131072, {}, 4096, 32, 32, -1, {},
+         {"4F 4B 10 00  : 4", len4096}},
         {"replies in two pieces", FrameForm::Marked, 12288, split, 4096, 3, 3, -1, {},
          {"4F 4B  : 2", "10 00  : 2", len4096}},
         {"refused page", FrameForm::Marked, 12288, refused, 4096, 2, 3, 2, {},
@@ -186,6 +190,10 @@ TEST(UserInfoUploadTest, AgainstSimulatedModule) {
         }
         const std::vector<std::string> lines = MemoLines(rig.memo);
         ASSERT_GE(lines.size(), c.memoTail.size() + 1);
+        // A whole upload logs the query, the module's reply and the page length, nothing more.
+        if (c.failedPage < 0 && c.pageLength > 0 && c.memoTail.size() == 2) {
+            EXPECT_EQ(lines.size(), 3u) << rig.memo;
+        }
         EXPECT_EQ(lines[0], HexDump(PageLengthQuery()));
         EXPECT_TRUE(std::equal(c.memoTail.rbegin(), c.memoTail.rend(), lines.rbegin())) << rig.memo;
         EXPECT_FALSE(rig.state.awaitingReply);
@@ -201,6 +209,107 @@ TEST(UserInfoUploadTest, ClosedPortSendsNothing) {
     EXPECT_EQ(rig.messages, std::vector<std::string>{"Please open the port!"});
     EXPECT_EQ(rig.memo, "Len=-1\r\n");
     EXPECT_EQ(rig.module->BytesReceived(), 0u);
+}
+
+// The exchange against a module on a virtual clock. Like the receive worker, each hand-over
+// replaces the previous one, so a read that the exchange does not take before the next is lost.
+class VirtualModule {
+public:
+    struct Read {
+        int afterMs;
+        Bytes bytes;
+    };
+    // Reads handed over after the write of the given call (0 is the query); default "OK" at once.
+    std::map<int, std::vector<Read>> script;
+
+    explicit VirtualModule(SharedState& state) : state_(state) {
+        auto port = std::make_unique<MemoryPort>();
+        port->SetResponder([this](std::span<const uint8_t>) {
+            const int call = writes_++;
+            auto found = script.find(call);
+            const std::vector<Read> reads =
+                found != script.end() ? found->second
+                                      : std::vector<Read>{{1, call == 0 ? Ok(4096) : Bytes{'O', 'K'}}};
+            for (const Read& read : reads) {
+                due_.push_back({now_ + read.afterMs, read.bytes});
+            }
+            return Bytes{};
+        });
+        InstallPort(state_, std::move(port));
+    }
+    UploadClock Clock() {
+        return UploadClock{[this] { return now_; }, [this](int ms) {
+                               for (int i = 0; i < ms; ++i) {
+                                   ++now_;
+                                   Deliver();
+                               }
+                           }};
+    }
+    int Writes() const { return writes_; }
+
+private:
+    void Deliver() {
+        for (auto it = due_.begin(); it != due_.end();) {
+            if (it->first > now_) {
+                ++it;
+                continue;
+            }
+            if (state_.awaitingReply) {
+                std::lock_guard lock(state_.rxLock);
+                std::copy(it->second.begin(), it->second.end(), state_.rxBuffer.begin());
+                state_.rxCount = it->second.size();
+            }
+            state_.replyReady = true;
+            it = due_.erase(it);
+        }
+    }
+
+    SharedState& state_;
+    int64_t now_ = 0;
+    int writes_ = 0;
+    std::vector<std::pair<int64_t, Bytes>> due_;
+};
+
+TEST(UserInfoUploadTest, EveryReadHandedOverIsJudged) {
+    struct Case {
+        const char* name;
+        std::map<int, std::vector<VirtualModule::Read>> script;  // by write call: 0 query, 1 page 0 ...
+        size_t binSize;
+        int pageLength;
+        int failedPage;
+        int writes;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        // A refusal and the "OK" a few milliseconds later, both within the query's first wait.
+        {"not OK, then OK within one wait", {{0, {{2, {'N', 'O'}}, {10, Ok(4096)}}}}, 12288, 4096, -1, 4, {}},
+        // The two halves of a page's "OK" within one 5 ms quick wait.
+        {"page OK in two reads 2 ms apart", {{2, {{1, {'O'}}, {3, {'K'}}}}}, 12288, 4096, -1, 4, {}},
+        {"page refused in two reads", {{2, {{1, {'N'}}, {3, {'O'}}}}}, 12288, 4096, 1, 3, {}},
+        {"page silent", {{3, {}}}, 12288, 4096, 2, 4, {"Time over!"}},
+        // 131072 / 384 = 341 whole pages and a last one of 128 bytes.
+        {"page length 384, large bin", {{0, {{1, Ok(0x0180)}}}}, 131072, 384, -1, 343, {}},
+        {"page length 0", {{0, {{1, Ok(0)}}}}, 12288, 0, -1, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedState state;
+        VirtualModule module(state);
+        module.script = c.script;
+        std::string memo;
+        std::vector<std::string> messages;
+        UploadHooks hooks{[&](const std::string& text) { memo += text; },
+                          [&](const std::string& text) { messages.push_back(text); }, [] {}, module.Clock()};
+        UploadExchange exchange(state, hooks);
+        const UploadOutcome outcome = exchange.UserInfoUpload(MakeBin(c.binSize), FrameForm::Plain);
+        EXPECT_EQ(outcome.pageLength, c.pageLength) << memo;
+        EXPECT_EQ(outcome.failedPage, c.failedPage) << memo;
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(module.Writes(), c.writes);
+        if (c.failedPage == 1) {
+            EXPECT_NE(memo.find("rx:4E 4F \r\nSend error : page 1\r\n"), std::string::npos) << memo;
+        }
+    }
 }
 
 // The time of a large upload with the module answering at once, in real time. Prints the figure.
