@@ -35,16 +35,6 @@ QLineEdit* AddEdit(QFormLayout* form, const char* label, const char* text, const
     return edit;
 }
 
-// A typed text leaves no item chosen, as in a drop-down combo box whose edit the user changed.
-void DropSelectionWhenTyped(TextComboBox* box) {
-    QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [box](const QString& text) {
-        const int cursor = box->lineEdit()->cursorPosition();
-        const QSignalBlocker blocker(box);
-        box->SetTextNoSelection(text);
-        box->lineEdit()->setCursorPosition(cursor);
-    });
-}
-
 // `index` -1 shows `text` with no item chosen.
 TextComboBox* AddCombo(QFormLayout* form, const char* label, const ChoiceList& choices, int index, const char* name,
                        const char* text = "") {
@@ -55,13 +45,9 @@ TextComboBox* AddCombo(QFormLayout* form, const char* label, const ChoiceList& c
         items << Q(item);
     }
     box->SetItemsAndText(items, QString::fromLatin1(text));
-    // Qt chooses the item that matches a typed text when editing finishes (Enter or focus
-    // leaving); a typed text must keep no item chosen.
-    QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
     if (index >= 0) {
         box->setCurrentIndex(index);
     }
-    DropSelectionWhenTyped(box);
     form->addRow(QString::fromLatin1(label), box);
     return box;
 }

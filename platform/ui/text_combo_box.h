@@ -1,5 +1,6 @@
 // A combo box that shows a text with no item chosen: editable, current index -1 until the user
-// picks an item from the list (typing never picks one, and Enter never adds the text as an item).
+// picks an item from the list (typing drops the chosen item and never picks one; Enter neither picks
+// nor adds the text as an item).
 #pragma once
 
 #include <QComboBox>
