@@ -148,6 +148,52 @@ TEST_F(ListFileTest, LoadsFixturesAndSavesThemBack) {
     }
 }
 
+TEST_F(ListFileTest, OddAndDamagedFixtures) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        ListFileKind kind;
+        Entries entries;
+        bool selectFirst;
+    };
+    const Entries blanks = {u" ", u" ", u" "};
+    const Case cases[] = {
+        {"only the LE mark", {0xFF, 0xFE}, ListFileKind::Utf16Le, blanks, false},
+        {"only the BE mark", {0xFE, 0xFF}, ListFileKind::Utf16Be, blanks, false},
+        {"LE mark and an odd byte", {0xFF, 0xFE, 0x41}, ListFileKind::Utf16Le, blanks, false},
+        {"BE odd byte count", {0xFE, 0xFF, 0x00, 0x41, 0x00}, ListFileKind::Utf16Be,
+         {u"A", u" ", u" ", u" "}, true},
+        {"a single byte", {0xFF}, ListFileKind::Ansi, blanks, false},
+        {"half a UTF-8 mark", {0xEF, 0xBB}, ListFileKind::Ansi, blanks, false},
+        // A unit whose low byte is 0x0D is a character, not a line end.
+        {"LE unit 0x410D", {0xFF, 0xFE, 0x0D, 0x41, 0x0D, 0x00}, ListFileKind::Utf16Le,
+         {u"\u410D", u" ", u" ", u" "}, false},
+        {"lone surrogates", {0xFF, 0xFE, 0x00, 0xD8, 0x0D, 0x00, 0x00, 0xDC}, ListFileKind::Utf16Le,
+         {u"\xD800", u"\xDC00", u" ", u" ", u" "}, true},
+        {"UTF-16 CR without LF", Utf16File(u"A\rB\r", false), ListFileKind::Utf16Le,
+         {u"A", u"B", u" ", u" ", u" "}, false},
+        {"UTF-16 LF alone is dropped", Utf16File(u"A\nB", true), ListFileKind::Utf16Be,
+         {u"AB", u" ", u" ", u" "}, true},
+        {"UTF-16 NUL dropped", Utf16File(std::u16string(u"0\0" u"1\r\n", 5), false), ListFileKind::Utf16Le,
+         {u"01", u" ", u" ", u" "}, false},
+        {"ANSI CR without LF", B("01\r02"), ListFileKind::Ansi, {u"01\r02", u" ", u" ", u" "}, true},
+        {"ANSI NUL kept", Bytes{'0', 0x00, '1', 0x0A}, ListFileKind::Ansi,
+         {std::u16string(u"0\0" u"1", 3), u" ", u" ", u" "}, false},
+        {"ANSI only line ends", B("\n\r\n"), ListFileKind::Ansi, {u" ", u" ", u" ", u" ", u" "}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListFileRead read = ReadListFile(Write("odd.txt", c.bytes), 936);
+        ASSERT_EQ(read.outcome, ListFileRead::Outcome::Loaded);
+        EXPECT_EQ(read.kind, c.kind);
+        EXPECT_EQ(read.list.entries, c.entries);
+        EXPECT_EQ(read.list.selectFirst, c.selectFirst);
+    }
+    // Lone surrogates are saved back unit for unit; a NUL is not written.
+    EXPECT_EQ(EncodeListFile(BuildListText({u"\xD800", std::u16string(u"0\0" u"1", 3)})),
+              std::string("\xFF\xFE\x00\xD8\x0D\x00\x0A\x00\x30\x00\x31\x00\x0D\x00\x0A\x00", 16));
+}
+
 TEST_F(ListFileTest, RefusesUtf8AndIgnoresEmptyOrMissingFiles) {
     ListFileRead read = ReadListFile(Write("u8.txt", B("\xEF\xBB\xBF" "01\r\n")), 936);
     EXPECT_EQ(read.outcome, ListFileRead::Outcome::Refused);

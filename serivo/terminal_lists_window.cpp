@@ -155,8 +155,11 @@ void TForm1::SaveOneList(ListId id) {
     const std::u16string text = serivo::BuildListText(list.entries);
     platform::ui::ShowMessage(std::string_view(id == ListId::Main ? "You will save main list." : "You will save loop list."));
     const int result = SaveListFile(text);
-    // Only a list that is on disk, or that the user chose not to save, stops counting as changed.
-    list.changed = result == serivo::kSaveEmptyName || result == serivo::kSaveNotCreated;
+    // Only a list that is on disk, or that the user chose not to save, stops counting as changed;
+    // a failed save leaves the flag as it was.
+    if (result == serivo::kSaved || result == serivo::kSaveCancelled) {
+        list.changed = false;
+    }
 }
 
 void TForm1::BtnSaveCommandClick() {

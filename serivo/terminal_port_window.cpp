@@ -84,6 +84,7 @@ void TForm1::StopWorkers() {
 
 void TForm1::BtnOpenComClick() {
     if (state_.portOpen) {
+        sendAllOnceKept_ = false;
         Timer1->stop();
         serivo::ClosePort(state_);
         UpdateControls();
@@ -96,6 +97,7 @@ void TForm1::BtnOpenComClick() {
         platform::ui::ShowMessage(outcome.message);
         return;
     }
+    sendAllOnceKept_ = false;
     StartWorkers();
     UpdateControls();
 }
@@ -118,6 +120,7 @@ void TForm1::ScanPorts() {
     }
     if (scan.vanished) {
         Timer1->stop();
+        sendAllOnceKept_ = true;
     }
     UpdateControls();
 }

@@ -258,7 +258,7 @@ void TForm1::UpdateControls() {
     BtnUpdateInfo->setEnabled(open && !looping && idle);
     BtnSend->setEnabled(open && !looping && idle);
     BtnSLoop->setEnabled((open || looping) && idle);
-    BtnSendAllOnce->setEnabled(open && idle);
+    BtnSendAllOnce->setEnabled((open || sendAllOnceKept_) && idle);
     for (QPushButton* button : {BtnOpenCommand, BtnSaveCommand, BtnInsert, BtnDelete, BtnUP, BtnDN}) {
         button->setEnabled(!looping && idle);
     }

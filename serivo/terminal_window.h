@@ -168,6 +168,8 @@ private:
     size_t userInfoSize_ = 0;
     uint16_t userInfoChecksum_ = 0;
     bool uploading_ = false;
+    // A port that vanished leaves "Send All Once " enabled (it writes nothing while closed).
+    bool sendAllOnceKept_ = false;
     bool closeRunning_ = false;
     bool closeAccepted_ = false;
 };

@@ -317,6 +317,35 @@ TEST_F(TerminalWindowTest, ListFilesLoadIntoTheActiveListAndFailedSavesStayChang
     form->BtnSaveCommandClick();
     EXPECT_FALSE(form->Lists().loop.changed);
     EXPECT_TRUE(std::filesystem::exists(dir / "saved.txt"));
+
+    // A failed save of the unchanged active list leaves it unchanged.
+    messages.clear();
+    Answer((dir / "no" / "such" / "loop").string());
+    form->BtnSaveCommandClick();
+    EXPECT_EQ(messages, (std::vector<std::string>{"You will save loop list.", "open Creat file error!\n"}));
+    EXPECT_FALSE(form->Lists().loop.changed);
+}
+
+TEST_F(TerminalWindowTest, AVanishedPortLeavesOnlySendAllOnceEnabled) {
+    const int master = OpenPty();
+    ASSERT_TRUE(form->State().portOpen);
+    ::close(master);  // the pseudo-terminal's device node goes with its master
+    form->ScanPorts();
+    EXPECT_FALSE(form->State().portOpen);
+    EXPECT_EQ(form->BtnOpenCom->text(), "Open Comm");
+    for (QPushButton* off : {form->BtnSend, form->BtnSLoop, form->BtnUpdateInfo}) {
+        EXPECT_FALSE(off->isEnabled()) << off->text().toStdString();
+    }
+    EXPECT_TRUE(form->BtnSendAllOnce->isEnabled());
+    form->BtnSendAllOnceClick();  // writes nothing
+    EXPECT_TRUE(messages.empty());
+
+    // Opened and closed again by the button: it follows the port once more.
+    const int again = OpenPty();
+    ASSERT_TRUE(form->State().portOpen);
+    form->BtnOpenComClick();
+    EXPECT_FALSE(form->BtnSendAllOnce->isEnabled());
+    ::close(again);
 }
 
 }  // namespace
