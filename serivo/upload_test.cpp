@@ -235,8 +235,10 @@ public:
             }
             return Bytes{};
         });
+        port_ = port.get();
         InstallPort(state_, std::move(port));
     }
+    std::vector<Bytes> Written() const { return port_->Writes(); }
     UploadClock Clock() {
         return UploadClock{[this] { return now_; }, [this](int ms) {
                                for (int i = 0; i < ms; ++i) {
@@ -265,6 +267,7 @@ private:
     }
 
     SharedState& state_;
+    MemoryPort* port_ = nullptr;
     int64_t now_ = 0;
     int writes_ = 0;
     std::vector<std::pair<int64_t, Bytes>> due_;
@@ -308,6 +311,39 @@ TEST(UserInfoUploadTest, EveryReadHandedOverIsJudged) {
         EXPECT_EQ(module.Writes(), c.writes);
         if (c.failedPage == 1) {
             EXPECT_NE(memo.find("rx:4E 4F \r\nSend error : page 1\r\n"), std::string::npos) << memo;
+        }
+    }
+}
+
+TEST(UserInfoUploadTest, PageBytesWorkedOutByHand) {
+    Bytes bin(12288);
+    for (size_t i = 0; i < bin.size(); ++i) {
+        bin[i] = static_cast<uint8_t>(i);
+    }
+    const Bytes query = {0xFF, 0x56, 0x41, 0x4E, 0x54, 0x52, 0x45, 0x4C, 0xDA, 0x98};
+    for (uint16_t pageLength : {4096, 1000}) {
+        SCOPED_TRACE(pageLength);
+        SharedState state;
+        VirtualModule module(state);
+        module.script[0] = {{1, Ok(pageLength)}};
+        UploadHooks hooks{[](const std::string&) {}, [](const std::string&) {}, [] {}, module.Clock()};
+        UploadExchange exchange(state, hooks);
+        EXPECT_TRUE(exchange.UserInfoUpload(bin, FrameForm::Plain).Completed());
+        const std::vector<Bytes> written = module.Written();
+        ASSERT_EQ(written.size(), pageLength == 4096 ? 4u : 14u);
+        EXPECT_EQ(written[0], query);
+        // Every 4096-byte page of 00 01 ... FF repeated has the CRC E0 B6.
+        Bytes page(bin.begin(), bin.begin() + pageLength);
+        if (pageLength == 4096) {
+            page.insert(page.end(), {0xE0, 0xB6});
+            EXPECT_EQ(written[1], page);
+            EXPECT_EQ(written[3], page);
+        } else {
+            // The last page: the bin's last 288 bytes, 712 bytes of 0xFF, CRC 5B 1A.
+            Bytes last(bin.begin() + 12000, bin.end());
+            last.resize(1000, 0xFF);
+            last.insert(last.end(), {0x5B, 0x1A});
+            EXPECT_EQ(written[13], last);
         }
     }
 }
