@@ -283,6 +283,18 @@ TEST_F(TerminalWindowTest, UploadRunsWithTheWindowLocked) {
     EXPECT_EQ(module.Image(), bin);
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(form->Memo2->toPlainText().endsWith("Len=4096\n"));
+
+    // A file of the wrong size forgets the bin (its name and checksum stay shown); the upload refuses.
+    const QString crc = form->EditCRC->text();
+    const std::string wrong = (dir / "wrong.bin").string();
+    std::ofstream(wrong, std::ios::binary).write(reinterpret_cast<const char*>(bin.data()), 12288).put('\0');
+    Answer(wrong);
+    form->BtnLoadInfoClick();
+    form->BtnUpdateInfoClick();
+    const std::string refused = "Error size of file,please review you bin file!";
+    EXPECT_EQ(messages, (std::vector<std::string>{refused, refused}));
+    EXPECT_EQ(form->EditFiles->text().toStdString(), path);
+    EXPECT_EQ(form->EditCRC->text(), crc);
 }
 
 TEST_F(TerminalWindowTest, ListFilesLoadIntoTheActiveListAndFailedSavesStayChanged) {
