@@ -1,5 +1,6 @@
 #include "serivo/command_encoder.h"
 
+#include "platform/text/text.h"
 #include "serivo/crc.h"
 
 #include <cstdio>
@@ -7,19 +8,6 @@
 namespace serivo {
 
 namespace {
-
-int HexValue(uint8_t c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
 
 // The hex token waiting to become bytes; holds each character's low byte.
 class HexToken {
@@ -131,11 +119,11 @@ std::string EncodeMessage(EncodeStatus status) {
 }
 
 uint8_t TerminalHexPair(uint8_t first, uint8_t second) {
-    int low = HexValue(second);
+    int low = platform::HexDigitValue(static_cast<char>(second));
     if (low < 0) {
         return 0;
     }
-    int high = HexValue(first);
+    int high = platform::HexDigitValue(static_cast<char>(first));
     return static_cast<uint8_t>((high < 0 ? 0 : high) * 16 + low);
 }
 

@@ -1,25 +1,13 @@
 #include "korvix/font/hex_code.h"
 
+#include "platform/text/text.h"
+
 namespace korvix::font {
 
 namespace {
 
-// 0-15 for a hexadecimal digit of either case, -1 for anything else.
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 int NibbleOrZero(char c) {
-    int value = HexValue(c);
+    int value = platform::HexDigitValue(c);
     return value < 0 ? 0 : value;
 }
 
@@ -29,7 +17,7 @@ char NormalizeHexDigit(char c) {
     if (c >= 'a' && c <= 'f') {
         return static_cast<char>(c - 0x20);
     }
-    return HexValue(c) < 0 ? '0' : c;
+    return platform::HexDigitValue(c) < 0 ? '0' : c;
 }
 
 uint8_t HexPairToByte(char first, char second) {

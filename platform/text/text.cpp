@@ -12,19 +12,6 @@ namespace platform {
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The run-time library's rule: hexadecimal accepts up to 0xFFFFFFFF and wraps into the signed
 // range ("$FFFFFFFF" is -1); decimal must fit the signed range.
 bool ParseInteger(std::string_view text, int32_t& value) {
@@ -53,7 +40,7 @@ bool ParseInteger(std::string_view text, int32_t& value) {
     }
     uint64_t v = 0;
     for (; i < text.size(); ++i) {
-        int d = hex ? HexValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        int d = hex ? HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (d < 0) {
             return false;
         }
@@ -243,6 +230,19 @@ std::string ToLittleEndianBytes(std::u16string_view s) {
 }
 
 }  // namespace
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
 
 std::string InvalidIntegerMessage(std::string_view text) {
     std::string message;

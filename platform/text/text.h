@@ -42,6 +42,9 @@ std::u16string CodePageToUtf16(std::string_view bytes, int codePage);
 inline std::string Utf8ToAnsi(std::string_view utf8) { return Utf8ToCodePage(utf8, AnsiCodePage()); }
 inline std::string AnsiToUtf8(std::string_view ansi) { return CodePageToUtf8(ansi, AnsiCodePage()); }
 
+// 0-15 for a hexadecimal digit of either case, -1 for anything else.
+int HexDigitValue(char c);
+
 // Upper-case hexadecimal with at least `digits` digits: HexUpper(0x25800, 8) is "00025800".
 std::string HexUpper(uint64_t value, int digits);
 
