@@ -107,7 +107,8 @@ int PlaceRecordsOfBin(const PictureKind& kind, PictureRangeTable* table, const B
 
 int PlacePictureKind(const PictureKind& kind, PictureRangeTable* table, const BinSet& bins,
                      ImageHead& head, PlacementState& state, MessageList& messages) {
-    bool passingOver = false;
+    // A table already full (its step run again without a reset) takes no further entry.
+    bool passingOver = table != nullptr && table->count >= kRangeTableEntries;
     for (const std::string& name : bins.names) {
         if (!IsOfKind(name, kind.word)) {
             continue;

@@ -207,6 +207,13 @@ TEST(BinPlacementStepsTest, GifAndDigitSetTableRules) {
     EXPECT_EQ(state.digitSets.count, 1);
     EXPECT_EQ(state.digitSets.entries[0].first, 15);
     EXPECT_EQ(state.digitSets.entries[0].last, 26);
+    // A step run again without a reset finds its table full: no entry past the sixteenth.
+    state.gifRanges.count = 16;
+    state.gifRanges.entries[15] = {1, 2};
+    ASSERT_EQ(PlaceGifBins({dir.Path(), {"Gif-a.bin"}}, head, state, messages), kPlaceDone);
+    EXPECT_EQ(state.gifRanges.count, 16);
+    EXPECT_EQ(state.gifRanges.entries[15].first, 1);
+    EXPECT_EQ(state.gifRanges.entries[15].last, 2);
     // The run resets the tables.
     state.gifRanges.entries[5] = {7, 7};
     ASSERT_EQ(PlaceAllBins({dir.Path(), {"Picture-a.bin"}}, head, state, messages), kPlaceDone);
