@@ -5,16 +5,8 @@
 namespace korvix::flashimage {
 
 int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return 0;
+    int value = platform::HexDigitValue(c);
+    return value < 0 ? 0 : value;
 }
 
 int32_t ParseNumberText(std::string_view text) {
