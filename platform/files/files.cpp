@@ -47,9 +47,9 @@ Status OpenReadOnlyRegular(const std::string& path, int& fd) {
     return {};
 }
 
-Status OpenForWriting(const std::string& path, OpenMode mode, int& fd) {
-    int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    fd = ::open(path.c_str(), flags, 0666);
+Status OpenForWriting(const std::string& path, int& fd) {
+    // O_NONBLOCK so that a FIFO named like an output never blocks; only regular files are kept.
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) {
         return Status::Errno(errno);
     }
@@ -63,7 +63,6 @@ Status OpenForWriting(const std::string& path, OpenMode mode, int& fd) {
     if (fl >= 0) {
         ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     }
-    (void)mode;
     return {};
 }
 
@@ -95,7 +94,7 @@ Status File::Open(const std::string& path, OpenMode mode, bool exclusive) {
         return Status::Errno(ENOENT);
     }
     int fd = -1;
-    Status s = mode == OpenMode::ReadOnly ? OpenReadOnlyRegular(path, fd) : OpenForWriting(path, mode, fd);
+    Status s = mode == OpenMode::ReadOnly ? OpenReadOnlyRegular(path, fd) : OpenForWriting(path, fd);
     if (!s) {
         return s;
     }
