@@ -66,8 +66,8 @@ std::string ChecksumText(uint16_t checksum) {
 }
 
 std::vector<uint8_t> PageLengthQuery() {
-    std::vector<uint8_t> query{0xFF};
-    query.insert(query.end(), kQueryKeyword, kQueryKeyword + 7);
+    std::vector<uint8_t> query(1 + sizeof kQueryKeyword - 1, 0xFF);
+    std::copy(kQueryKeyword, kQueryKeyword + sizeof kQueryKeyword - 1, query.begin() + 1);
     const uint16_t crc = CommandCrc(query);
     query.push_back(static_cast<uint8_t>(crc >> 8));
     query.push_back(static_cast<uint8_t>(crc & 0xFF));

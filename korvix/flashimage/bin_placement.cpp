@@ -93,7 +93,7 @@ int PlaceRecordsOfBin(const PictureKind& kind, PictureRangeTable* table, const B
         StorePictureRecord(head, n,
                            {entry.width, entry.height, static_cast<uint32_t>(address),
                             static_cast<uint32_t>(entry.size)});
-        std::string line = "{" + std::to_string(entry.width) + "," + std::to_string(entry.height) +
+        std::string line = std::string("{") + std::to_string(entry.width) + "," + std::to_string(entry.height) +
                            ",0x" + Hex8(address) + ",0x" + Hex8(entry.size) + "}" + entry.comment;
         if (kind.numberedLines) {
             line += "---Picture No." + std::to_string(n);
@@ -253,7 +253,7 @@ int PlaceFontBins(const BinSet& bins, ImageHead& head, PlacementState& state, Me
             // A later font bin with the same slot wins it.
             StoreFontSlot(head, choice.slot, choice.sizeByte, static_cast<uint32_t>(state.runningAddress),
                           static_cast<uint32_t>(size));
-            state.imageAddressLines.push_back("{" + std::to_string(choice.sizeByte) + ",0x" +
+            state.imageAddressLines.push_back(std::string("{") + std::to_string(choice.sizeByte) + ",0x" +
                                               Hex8(state.runningAddress) + ",0x" + Hex8(size) + "},//" +
                                               name);
         }
@@ -276,7 +276,7 @@ int PlaceWavBins(const BinSet& bins, ImageHead& head, PlacementState& state, Mes
         if (size > 0) {
             StoreSoundEntry(head, index, static_cast<uint32_t>(state.runningAddress),
                             static_cast<uint32_t>(size));
-            state.imageAddressLines.push_back("{" + std::to_string(index) + ",0x" +
+            state.imageAddressLines.push_back(std::string("{") + std::to_string(index) + ",0x" +
                                               Hex8(state.runningAddress) + ",0x" + Hex8(size) + "},//" +
                                               name);
             ++index;
