@@ -24,14 +24,14 @@ std::string ArgumentsFor(int opcode, int n) {
         case 0x80:
             return std::to_string(a) + ", 2, " + std::to_string(b) + " // set";
         case 0x88:
-            return "1,2," + std::to_string(b) + ",GIF" + std::to_string(n % 3) + "/ anim";
+            return std::string("1,2,") + std::to_string(b) + ",GIF" + std::to_string(n % 3) + "/ anim";
         case 0x90:
-            return "PT" + std::to_string(n % 3) + ",0x20,0x30 / digits";
+            return std::string("PT") + std::to_string(n % 3) + ",0x20,0x30 / digits";
         case 0x9B:
         case 0xA0:
             return "1,2,300,400,5,6";
         case 0xB8:
-            return "0x" + std::to_string(a % 10) + "F";
+            return std::string("0x") + std::to_string(a % 10) + "F";
         default:
             return std::to_string(a) + ",0x" + std::to_string(b % 90 + 10);
     }
@@ -48,7 +48,7 @@ std::vector<std::string> GeneratedList() {
     }
     for (int n = 0; n < kUserLines; ++n) {
         const int opcode = opcodes[(n * 37) % opcodes.size()];  // mixed order, every opcode
-        lines.push_back(" " + OpcodeTag(opcode) + ": " + ArgumentsFor(opcode, n));
+        lines.push_back(std::string(" ").append(OpcodeTag(opcode)).append(": ").append(ArgumentsFor(opcode, n)));
     }
     return lines;
 }
