@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   g++ make cmake pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  libpng-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev
+  libpng-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev
   libopencc-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei

@@ -1,6 +1,7 @@
 // A4R4G4B4 blocks, read from the PNG itself rather than from the preview: the preview has lost the
 // PNG's alpha to the threshold.
 #include <cstring>
+#include <utility>
 
 #include "korvix/picture/pixel_formats.h"
 #include "korvix/picture/rotation.h"
@@ -111,14 +112,22 @@ Argb4444Result ConvertArgb4444(const DecodedPng& png, int rotationIndex, const S
 }
 
 Argb4444Result ConvertArgb4444(const std::string& pngPath, std::string_view thresholdText, int rotationIndex,
-                               const ScanOptions& options, std::span<uint8_t> block, ProgressSink progress) {
-    DecodedPng png;
-    DecodeResult r = DecodePngFile(pngPath, png);
+                               const ScanOptions& options, std::span<uint8_t> block, DecodeBuffers& buffers,
+                               ProgressSink progress) {
+    ScopedPng decoded(buffers);  // the planes go back to the buffers however this ends
+    const DecodedPng& png = decoded.png;
+    DecodeResult r = DecodePngFile(pngPath, decoded.png, buffers);
     if (!r) {
         return {Argb4444Status::Failed, r.error};
     }
     (void)ParseAlphaThreshold(thresholdText);  // a text that is no number stops the conversion
     return ConvertArgb4444(png, rotationIndex, options, block, progress);
+}
+
+Argb4444Result ConvertArgb4444(const std::string& pngPath, std::string_view thresholdText, int rotationIndex,
+                               const ScanOptions& options, std::span<uint8_t> block, ProgressSink progress) {
+    DecodeBuffers buffers;
+    return ConvertArgb4444(pngPath, thresholdText, rotationIndex, options, block, buffers, progress);
 }
 
 }  // namespace korvix::picture

@@ -61,15 +61,19 @@ DecodeResult PictureConverter::Show(const std::string& path) {
         return {};
     }
     const PictureSettings settings = host_.Settings();
-    Bitmap picture;
+    // The decoders swap their result into the preview only on success, so a picture that cannot
+    // be read leaves the preview as it was; the preview's old plane stays in the buffers.
     DecodeResult result;
     try {
         if (currentKind_ == kKindPng) {
-            result = LoadPngPicture(path, settings.formatItemIndex, settings.alphaThreshold, picture);
+            result = LoadPngPicture(path, settings.formatItemIndex, settings.alphaThreshold, preview_, buffers_);
         } else if (currentKind_ == kKindJpeg) {
-            result = LoadJpegPicture(path, picture);
+            result = LoadJpegPicture(path, preview_, buffers_);
         } else {
-            result = decodeBmp_ ? decodeBmp_(path, picture) : DecodeResult::Fail("no BMP decoder");
+            result = decodeBmp_ ? decodeBmp_(path, buffers_.colour) : DecodeResult::Fail("no BMP decoder");
+            if (result) {
+                std::swap(preview_, buffers_.colour);
+            }
         }
     } catch (const platform::EConvertError& error) {
         return DecodeResult::Fail(error.what());
@@ -77,8 +81,7 @@ DecodeResult PictureConverter::Show(const std::string& path) {
     if (!result) {
         return result;
     }
-    RotateBitmap(picture, settings.rotationIndex);
-    preview_ = std::move(picture);
+    RotateBitmap(preview_, settings.rotationIndex, buffers_.colour);
     previewRotation_ = settings.rotationIndex;
     host_.ShowPreview(preview_);
     return {};
@@ -155,7 +158,9 @@ void PictureConverter::Tick() {
 
 bool PictureConverter::ConvertBlock(const PictureSettings& settings, std::vector<uint8_t>& block) {
     const PixelFormat format = FormatChoice(currentKind_, settings.argbPng, settings.formatItemIndex);
-    block.assign(size_t(BlockSize(format, preview_.width, preview_.height, settings.scan.rowPadding)), 0);
+    // The converters fill every byte of the block, so it is only sized; its storage serves every
+    // picture of the batch.
+    block.resize(size_t(BlockSize(format, preview_.width, preview_.height, settings.scan.rowPadding)));
     // The pump runs once per row; after a stop request the rest of the block runs through unpumped.
     auto progress = [this](int position) {
         host_.SetProgress(position);
@@ -167,8 +172,8 @@ bool PictureConverter::ConvertBlock(const PictureSettings& settings, std::vector
         return ConvertBitmap(format, preview_, settings.scan, block, progress);
     }
     // The PNG is turned like its preview was, so the block matches the preview's size.
-    const Argb4444Result result =
-        ConvertArgb4444(currentPath_, settings.alphaThreshold, previewRotation_, settings.scan, block, progress);
+    const Argb4444Result result = ConvertArgb4444(currentPath_, settings.alphaThreshold, previewRotation_,
+                                                  settings.scan, block, buffers_, progress);
     if (result.status == Argb4444Status::NoAlpha && !abandon_) {
         host_.ShowMessage(result.message);
     }
@@ -177,7 +182,7 @@ bool PictureConverter::ConvertBlock(const PictureSettings& settings, std::vector
 
 bool PictureConverter::ConvertAndAppend() {
     const PictureSettings settings = host_.Settings();
-    std::vector<uint8_t> block;
+    std::vector<uint8_t>& block = block_;
     bool converted = false;
     try {
         converted = ConvertBlock(settings, block);

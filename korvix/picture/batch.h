@@ -145,6 +145,10 @@ private:
     State state_ = State::Idle;
     bool abandon_ = false;
 
+    // Storage kept from one picture to the next: the file's bytes, spare planes and the block.
+    DecodeBuffers buffers_;
+    std::vector<uint8_t> block_;
+
     std::string pictureFolder_;
     std::string currentPath_;
     int currentKind_ = 0;

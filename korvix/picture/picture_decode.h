@@ -1,15 +1,19 @@
 // Picture decoding into the core bitmap, and the two loaders that build the preview of a PNG or a
 // JPEG. Every decoder opens only regular files, reads them to memory and refuses pictures above
-// kMaxPicturePixels before it allocates; a file it cannot read gives an error value, never a crash.
+// kMaxPicturePixels, or whose data is too short to hold their pixels, before it allocates them; a
+// file it cannot read gives an error value, never a crash. Each function has a form that takes
+// DecodeBuffers, for batches: it reuses their storage and leaves the output's old storage there.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "korvix/picture/bitmap.h"
+#include "korvix/picture/decode_buffers.h"
 
 namespace korvix::picture {
 
@@ -32,12 +36,33 @@ struct DecodedPng {
     uint8_t AlphaAt(int x, int y) const { return alpha[size_t(y) * size_t(colour.width) + size_t(x)]; }
 };
 
-DecodeResult DecodePngFile(const std::string& path, DecodedPng& out);
-DecodeResult DecodePngMemory(std::span<const uint8_t> bytes, DecodedPng& out);
+// A failed decode leaves `out` as it was. Text chunks are skipped unread.
+// A decoded PNG whose planes go back to `buffers` when it goes out of scope, however the work
+// on it ends, so their storage serves the next picture.
+struct ScopedPng {
+    explicit ScopedPng(DecodeBuffers& b) : buffers(b) {}
+    ~ScopedPng() {
+        buffers.colour = std::move(png.colour);
+        buffers.plane = std::move(png.alpha);
+    }
+    ScopedPng(const ScopedPng&) = delete;
+    ScopedPng& operator=(const ScopedPng&) = delete;
 
-// JPEG at full size, accurate integer DCT, no EXIF rotation; grey and CMYK become RGB.
+    DecodeBuffers& buffers;
+    DecodedPng png;
+};
+
+DecodeResult DecodePngFile(const std::string& path, DecodedPng& out);
+DecodeResult DecodePngFile(const std::string& path, DecodedPng& out, DecodeBuffers& buffers);
+DecodeResult DecodePngMemory(std::span<const uint8_t> bytes, DecodedPng& out);
+DecodeResult DecodePngMemory(std::span<const uint8_t> bytes, DecodedPng& out, DecodeBuffers& buffers);
+
+// JPEG at full size, accurate integer DCT, no EXIF rotation; grey and CMYK become RGB. Data that
+// ends early, also at a marker inside a scan, is an error; arithmetic-coded files are refused.
 DecodeResult DecodeJpegFile(const std::string& path, Bitmap& out);
+DecodeResult DecodeJpegFile(const std::string& path, Bitmap& out, DecodeBuffers& buffers);
 DecodeResult DecodeJpegMemory(std::span<const uint8_t> bytes, Bitmap& out);
+DecodeResult DecodeJpegMemory(std::span<const uint8_t> bytes, Bitmap& out, DecodeBuffers& buffers);
 
 // BMP through the window toolkit's reader (lives in the window library, korvix_picture_ui).
 DecodeResult DecodeBmpFile(const std::string& path, Bitmap& out);
@@ -46,7 +71,7 @@ DecodeResult DecodeBmpFile(const std::string& path, Bitmap& out);
 constexpr int64_t kMaxPictureFileBytes = int64_t(1) << 30;
 
 // Reads a picture file into memory: regular files only (a FIFO or device never blocks), at most
-// kMaxPictureFileBytes.
+// kMaxPictureFileBytes. The bytes are read straight into `out`, reusing its storage.
 DecodeResult ReadPictureFile(const std::string& path, std::vector<uint8_t>& out);
 
 // The alpha threshold text read as a decimal integer (throws platform::EConvertError when it is
@@ -59,13 +84,18 @@ int32_t ParseAlphaThreshold(std::string_view text);
 // item 0 (R5G6B5) c with (c & 0xF8FCF8) == 0 becomes c | 0x080408, otherwise c with
 // (c & 0xFEFEFE) == 0 becomes c | 0x020202.
 Bitmap PngPreview(const DecodedPng& png, int formatItemIndex, int32_t threshold);
+// The same on the PNG's own colour plane, in place.
+void ApplyPngPreview(DecodedPng& png, int formatItemIndex, int32_t threshold);
 
 // Decodes the PNG and builds its preview. Throws platform::EConvertError when the threshold text
 // is not a number (also for a PNG without alpha channel); a file that is no readable PNG gives an
 // error value and leaves `out` untouched.
 DecodeResult LoadPngPicture(const std::string& path, int formatItemIndex, std::string_view thresholdText,
                             Bitmap& out);
+DecodeResult LoadPngPicture(const std::string& path, int formatItemIndex, std::string_view thresholdText,
+                            Bitmap& out, DecodeBuffers& buffers);
 // The JPEG decoded at full size.
 DecodeResult LoadJpegPicture(const std::string& path, Bitmap& out);
+DecodeResult LoadJpegPicture(const std::string& path, Bitmap& out, DecodeBuffers& buffers);
 
 }  // namespace korvix::picture

@@ -102,5 +102,9 @@ Argb4444Result ConvertArgb4444(const DecodedPng& png, int rotationIndex, const S
 Argb4444Result ConvertArgb4444(const std::string& pngPath, std::string_view thresholdText, int rotationIndex,
                                const ScanOptions& options, std::span<uint8_t> block,
                                ProgressSink progress = {});
+// The same, decoding into the batch's buffers.
+Argb4444Result ConvertArgb4444(const std::string& pngPath, std::string_view thresholdText, int rotationIndex,
+                               const ScanOptions& options, std::span<uint8_t> block, DecodeBuffers& buffers,
+                               ProgressSink progress = {});
 
 }  // namespace korvix::picture

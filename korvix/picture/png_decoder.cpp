@@ -1,5 +1,7 @@
 // PNG decoding through libpng, from memory. libpng reports errors by longjmp, so everything that
 // lives across the setjmp is plain data reached through one state struct in the caller's frame.
+// Rows are decoded straight into the colour plane (libpng's bytes at the start of each row, then
+// widened to colours in place), so no other copy of the picture is made.
 #include <png.h>
 
 #include <csetjmp>
@@ -7,25 +9,30 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "korvix/picture/picture_decode.h"
+#include "korvix/picture/png_rows.h"
 
 namespace korvix::picture {
 
 namespace {
 
+// Text chunks are skipped unread.
+constexpr png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt";
+
 struct PngReadState {
     std::span<const uint8_t> bytes;
     size_t position = 0;
     char error[200] = {};
-    bool tooLarge = false;
-    int channels = 0;            // bytes per pixel after the transforms
-    int passes = 1;              // 7 for interlaced pictures
-    Colour palette[256] = {};    // palette pictures are mapped here, so tRNS can never add alpha
-    std::vector<uint8_t> image;  // interlaced pictures: all rows
+    int channels = 0;          // bytes per pixel libpng delivers after the transforms
+    int passes = 1;            // 7 for interlaced pictures
+    int bitDepth = 0;
+    Colour palette[256] = {};  // palette pictures are mapped here, so tRNS can never add alpha
     std::vector<png_bytep> rowPointers;
-    std::vector<uint8_t> row;    // one row otherwise
-    DecodedPng result;
+    DecodedPng* target = nullptr;
+    std::vector<uint8_t>* packed = nullptr;  // working storage of the fast road
+    std::vector<uint8_t>* rows = nullptr;
 };
 
 void ReadFromMemory(png_structp png, png_bytep data, size_t length) {
@@ -45,9 +52,8 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Channels of each colour type once 16-bit samples are cut, grey below 8 bits widened and palette
-// indices unpacked to one byte (expansion to RGB is ours, after libpng).
-int ChannelsOf(int colourType) {
+// Samples per pixel of each colour type in the file.
+int SamplesOf(int colourType) {
     switch (colourType) {
         case PNG_COLOR_TYPE_GRAY:
         case PNG_COLOR_TYPE_PALETTE:
@@ -63,62 +69,110 @@ int ChannelsOf(int colourType) {
     }
 }
 
-// One decoded row into the colour bitmap and, with alpha, the alpha plane.
-void StoreRow(PngReadState* st, const uint8_t* in, int y) {
-    DecodedPng& png = st->result;
+// Bytes per pixel libpng delivers once 16-bit samples are cut, grey below 8 bits widened, palette
+// indices unpacked to one byte and RGB given a zero fourth byte (a colour as it is stored here).
+int DeliveredChannels(int colourType) { return colourType == PNG_COLOR_TYPE_RGB ? 4 : SamplesOf(colourType); }
+
+// Widens one row in place: libpng's bytes fill the start of the row's w colours. Pixels are
+// widened from the last one back, so no byte is overwritten before it is read.
+void WidenRow(PngReadState* st, int y) {
+    DecodedPng& png = *st->target;
     const int w = png.colour.width;
     Colour* out = png.colour.Row(y);
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(out);
     uint8_t* alpha = png.hasAlpha ? png.alpha.data() + size_t(y) * size_t(w) : nullptr;
     switch (png.colourType) {
         case PNG_COLOR_TYPE_GRAY:
-            for (int x = 0; x < w; ++x) {
-                out[x] = MakeColour(in[x], in[x], in[x]);
+            for (int x = w - 1; x >= 0; --x) {
+                const uint8_t g = in[x];
+                out[x] = MakeColour(g, g, g);
             }
             break;
         case PNG_COLOR_TYPE_PALETTE:
-            for (int x = 0; x < w; ++x) {
+            for (int x = w - 1; x >= 0; --x) {
                 out[x] = st->palette[in[x]];
             }
             break;
         case PNG_COLOR_TYPE_GRAY_ALPHA:
-            for (int x = 0; x < w; ++x, in += 2) {
-                out[x] = MakeColour(in[0], in[0], in[0]);
-                alpha[x] = in[1];
+            for (int x = w - 1; x >= 0; --x) {
+                const uint8_t g = in[2 * x];
+                alpha[x] = in[2 * x + 1];
+                out[x] = MakeColour(g, g, g);
             }
             break;
-        case PNG_COLOR_TYPE_RGB:
-            for (int x = 0; x < w; ++x, in += 3) {
-                out[x] = MakeColour(in[0], in[1], in[2]);
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = in + 4 * size_t(x);
+                alpha[x] = p[3];
+                out[x] = MakeColour(p[0], p[1], p[2]);
             }
             break;
         default:
-            for (int x = 0; x < w; ++x, in += 4) {
-                out[x] = MakeColour(in[0], in[1], in[2]);
-                alpha[x] = in[3];
-            }
-            break;
+            break;  // RGB arrives as colours already
     }
 }
 
-// Header, transforms and size checks; allocates the result. False with st->error set when the
+uint32_t BigEndian32(std::span<const uint8_t> bytes, size_t at) {
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
+           uint32_t(bytes[at + 3]);
+}
+
+// The checks made on the raw bytes before libpng reads anything: the header chunk always comes
+// first, so its size is capped, and the image data chunks present must be able to inflate to the
+// picture's rows. Empty when the picture may be decoded, else why not.
+std::string CheckBeforeDecoding(std::span<const uint8_t> bytes) {
+    if (bytes.size() < 33 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
+        return {};  // libpng reports the bad header
+    }
+    const uint64_t w = BigEndian32(bytes, 16);
+    const uint64_t h = BigEndian32(bytes, 20);
+    if (w * h > uint64_t(kMaxPicturePixels)) {
+        return "picture has too many pixels";
+    }
+    const int samples = SamplesOf(bytes[25]);
+    if (samples == 0) {
+        return {};
+    }
+    int64_t idatBytes = 0;
+    for (size_t at = 8; at + 8 <= bytes.size();) {
+        const uint64_t length = BigEndian32(bytes, at);
+        const uint64_t present = std::min<uint64_t>(length, bytes.size() - at - 8);
+        if (std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) {
+            idatBytes += int64_t(present);
+        } else if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) {
+            break;
+        }
+        at += 8 + present + 4;
+    }
+    // Every row has its filter byte; interlaced pictures have more rows and padding, never less.
+    const int64_t rawBytes = int64_t(h) + int64_t((w * h * uint64_t(samples) * bytes[24] + 7) / 8);
+    if (!CompressedDataCanHold(idatBytes, rawBytes, kMaxInflateRatio)) {
+        return "not enough image data for the picture's size";
+    }
+    return {};
+}
+
+// Header, transforms and layout check; sizes the target. False with st->error set when the
 // picture cannot be taken.
 bool PrepareRead(png_structp png, png_infop info, PngReadState* st) {
     png_set_read_fn(png, st, ReadFromMemory);
     png_set_user_limits(png, uint32_t(kMaxPicturePixels), uint32_t(kMaxPicturePixels));
+    png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, 3);
     png_read_info(png, info);
     png_uint_32 w = 0;
     png_uint_32 h = 0;
     int depth = 0;
     int type = 0;
     png_get_IHDR(png, info, &w, &h, &depth, &type, nullptr, nullptr, nullptr);
-    if (uint64_t(w) * uint64_t(h) > uint64_t(kMaxPicturePixels)) {
-        st->tooLarge = true;
-        return false;
-    }
-    st->channels = ChannelsOf(type);
+    st->channels = DeliveredChannels(type);
+    st->bitDepth = depth;
     png_set_strip_16(png);
     if (type == PNG_COLOR_TYPE_GRAY && depth < 8) {
         png_set_expand_gray_1_2_4_to_8(png);
+    }
+    if (type == PNG_COLOR_TYPE_RGB) {
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
     }
     if (type == PNG_COLOR_TYPE_PALETTE) {
         png_set_packing(png);
@@ -132,42 +186,46 @@ bool PrepareRead(png_structp png, png_infop info, PngReadState* st) {
     }
     st->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    // The transforms must leave exactly the layout StoreRow reads (a tRNS chunk must add nothing).
+    // The transforms must leave exactly the layout WidenRow reads (a tRNS chunk must add nothing).
     if (st->channels == 0 || png_get_channels(png, info) != st->channels ||
         png_get_rowbytes(png, info) != size_t(w) * size_t(st->channels)) {
         std::snprintf(st->error, sizeof st->error, "unsupported PNG layout");
         return false;
     }
-    DecodedPng& out = st->result;
+    // Every pixel is written by the decode, so the planes are only sized, never cleared.
+    DecodedPng& out = *st->target;
     out.colourType = type;
     out.hasAlpha = (type & PNG_COLOR_MASK_ALPHA) != 0;
-    out.colour = Bitmap(int(w), int(h));
-    if (out.hasAlpha) {
-        out.alpha.assign(size_t(w) * size_t(h), 0);
-    }
+    out.colour.width = int(w);
+    out.colour.height = int(h);
+    out.colour.pixels.resize(size_t(w) * size_t(h));
+    out.alpha.resize(out.hasAlpha ? size_t(w) * size_t(h) : 0);
     return true;
 }
 
-// Reads the rows into the result. Interlaced pictures need all rows at once.
+// Reads the rows into the colour plane. Interlaced pictures need all rows at once.
 bool ReadRows(png_structp png, PngReadState* st) {
-    const int h = st->result.colour.height;
-    const size_t rowBytes = size_t(st->result.colour.width) * size_t(st->channels);
+    Bitmap& colour = st->target->colour;
+    const int h = colour.height;
     if (st->passes > 1) {
-        st->image.assign(rowBytes * size_t(h), 0);
         st->rowPointers.resize(size_t(h));
         for (int y = 0; y < h; ++y) {
-            st->rowPointers[size_t(y)] = st->image.data() + rowBytes * size_t(y);
+            st->rowPointers[size_t(y)] = reinterpret_cast<png_bytep>(colour.Row(y));
         }
         png_read_image(png, st->rowPointers.data());
         for (int y = 0; y < h; ++y) {
-            StoreRow(st, st->rowPointers[size_t(y)], y);
+            WidenRow(st, y);
         }
         return true;
     }
-    st->row.assign(rowBytes, 0);
+    // libpng has read up to the first image data chunk's header; the fast road starts there.
+    if (st->position >= 8 && DecodePngRowsAtOnce(st->bytes, st->position - 8, st->bitDepth, false, st->palette,
+                                                 *st->target, *st->packed, *st->rows)) {
+        return true;
+    }
     for (int y = 0; y < h; ++y) {
-        png_read_row(png, st->row.data(), nullptr);
-        StoreRow(st, st->row.data(), y);
+        png_read_row(png, reinterpret_cast<png_bytep>(colour.Row(y)), nullptr);
+        WidenRow(st, y);
     }
     return true;
 }
@@ -181,29 +239,20 @@ bool ReadPng(png_structp png, png_infop info, PngReadState* st) {
     return PrepareRead(png, info, st) && ReadRows(png, st);
 }
 
-// The header chunk always comes first: its size is checked before libpng reads anything else.
-bool HeaderTooLarge(std::span<const uint8_t> bytes) {
-    if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
-        return false;  // libpng reports the bad header
-    }
-    auto be32 = [&](size_t at) {
-        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
-               uint32_t(bytes[at + 3]);
-    };
-    return uint64_t(be32(16)) * uint64_t(be32(20)) > uint64_t(kMaxPicturePixels);
-}
-
-}  // namespace
-
-DecodeResult DecodePngMemory(std::span<const uint8_t> bytes, DecodedPng& out) {
+// Decodes into `target`, reusing its storage and the buffers' working storage; on failure
+// `target` holds part of a picture.
+DecodeResult DecodePngInto(std::span<const uint8_t> bytes, DecodedPng& target, DecodeBuffers& buffers) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
         return DecodeResult::Fail("not a PNG file");
     }
-    if (HeaderTooLarge(bytes)) {
-        return DecodeResult::Fail("picture has too many pixels");
+    if (std::string refused = CheckBeforeDecoding(bytes); !refused.empty()) {
+        return DecodeResult::Fail(std::move(refused));
     }
     auto st = std::make_unique<PngReadState>();
     st->bytes = bytes;
+    st->target = &target;
+    st->packed = &buffers.packed;
+    st->rows = &buffers.rows;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, st.get(), OnPngError, OnPngWarning);
     if (png == nullptr) {
         return DecodeResult::Fail("cannot start the PNG decoder");
@@ -220,20 +269,27 @@ DecodeResult DecodePngMemory(std::span<const uint8_t> bytes, DecodedPng& out) {
         std::snprintf(st->error, sizeof st->error, "out of memory");
     }
     png_destroy_read_struct(&png, &info, nullptr);
-    if (!ok) {
-        return DecodeResult::Fail(st->tooLarge ? "picture has too many pixels" : std::string(st->error));
-    }
-    out = std::move(st->result);
-    return {};
+    return ok ? DecodeResult{} : DecodeResult::Fail(st->error);
 }
 
-DecodeResult DecodePngFile(const std::string& path, DecodedPng& out) {
-    std::vector<uint8_t> bytes;
-    DecodeResult r = ReadPictureFile(path, bytes);
-    if (!r) {
-        return r;
+}  // namespace
+
+DecodeResult DecodePngMemory(std::span<const uint8_t> bytes, DecodedPng& out, DecodeBuffers& buffers) {
+    DecodedPng work;
+    work.colour = std::move(buffers.colour);
+    work.alpha = std::move(buffers.plane);
+    DecodeResult r = DecodePngInto(bytes, work, buffers);
+    if (r) {
+        std::swap(work, out);
     }
-    return DecodePngMemory(bytes, out);
+    buffers.colour = std::move(work.colour);
+    buffers.plane = std::move(work.alpha);
+    return r;
+}
+
+DecodeResult DecodePngMemory(std::span<const uint8_t> bytes, DecodedPng& out) {
+    DecodeBuffers buffers;
+    return DecodePngMemory(bytes, out, buffers);
 }
 
 }  // namespace korvix::picture

@@ -9,8 +9,8 @@ namespace {
 // One quarter turn of a w x h plane into an h x w plane; every target pixel is a copy of exactly
 // one source pixel. Reads run along source rows, writes down target columns.
 template <class T>
-std::vector<T> TurnPlane(const T* source, int w, int h, int rotationIndex) {
-    std::vector<T> target(size_t(w) * size_t(h));
+void TurnPlaneInto(const T* source, int w, int h, int rotationIndex, std::vector<T>& target) {
+    target.resize(size_t(w) * size_t(h));  // every pixel is written below
     const size_t tw = size_t(h);  // target width
     for (int y = 0; y < h; ++y) {
         const T* row = source + size_t(y) * size_t(w);
@@ -28,7 +28,6 @@ std::vector<T> TurnPlane(const T* source, int w, int h, int rotationIndex) {
             }
         }
     }
-    return target;
 }
 
 bool Turns(int rotationIndex) { return rotationIndex == kRotateRight90 || rotationIndex == kRotateLeft90; }
@@ -42,21 +41,32 @@ Bitmap RotatedBitmap(const Bitmap& source, int rotationIndex) {
     Bitmap target;
     target.width = source.height;
     target.height = source.width;
-    target.pixels = TurnPlane(source.pixels.data(), source.width, source.height, rotationIndex);
+    TurnPlaneInto(source.pixels.data(), source.width, source.height, rotationIndex, target.pixels);
     return target;
 }
 
 void RotateBitmap(Bitmap& bitmap, int rotationIndex) {
-    if (Turns(rotationIndex)) {
-        bitmap = RotatedBitmap(bitmap, rotationIndex);
+    Bitmap spare;
+    RotateBitmap(bitmap, rotationIndex, spare);
+}
+
+void RotateBitmap(Bitmap& bitmap, int rotationIndex, Bitmap& spare) {
+    if (!Turns(rotationIndex) || bitmap.pixels.size() != size_t(bitmap.width) * size_t(bitmap.height)) {
+        return;
     }
+    TurnPlaneInto(bitmap.pixels.data(), bitmap.width, bitmap.height, rotationIndex, spare.pixels);
+    spare.width = bitmap.height;
+    spare.height = bitmap.width;
+    std::swap(bitmap, spare);
 }
 
 void RotatePlane(std::vector<uint8_t>& plane, int& width, int& height, int rotationIndex) {
     if (!Turns(rotationIndex) || plane.size() != size_t(width) * size_t(height)) {
         return;
     }
-    plane = TurnPlane(plane.data(), width, height, rotationIndex);
+    std::vector<uint8_t> target;
+    TurnPlaneInto(plane.data(), width, height, rotationIndex, target);
+    plane = std::move(target);
     std::swap(width, height);
 }
 

@@ -18,6 +18,8 @@ enum RotationIndex : int {
 // Index 1: target (H-1-y, x) = source (x, y); index 2: target (y, W-1-x) = source (x, y); the
 // result is H wide and W high. Any other index leaves the bitmap as it is.
 void RotateBitmap(Bitmap& bitmap, int rotationIndex);
+// The same, turning into `spare`'s storage; `spare` is left with the bitmap's old storage.
+void RotateBitmap(Bitmap& bitmap, int rotationIndex, Bitmap& spare);
 Bitmap RotatedBitmap(const Bitmap& source, int rotationIndex);
 
 // The same turn on a plane of one byte per pixel (a PNG's alpha), width x height row-major;

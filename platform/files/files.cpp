@@ -183,27 +183,42 @@ int64_t File::Read(void* data, size_t size) {
 }
 
 Status File::ReadToEnd(std::vector<uint8_t>& out, int64_t maxBytes) {
-    out.clear();
-    int64_t size = Size();
-    if (size > maxBytes) {
+    // The bytes are read straight into `out`: sized once from the file's size, with its old storage
+    // reused, so only a file that grows while it is read makes it grow.
+    const int64_t size = Size();
+    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    const int64_t expected = size > 0 && position >= 0 && position < size ? size - position : 0;
+    if (expected > maxBytes) {
+        out.clear();
         return Status::Errno(EFBIG);
     }
-    if (size > 0) {
-        out.reserve(static_cast<size_t>(size));
-    }
-    uint8_t buf[65536];
+    out.resize(static_cast<size_t>(expected));
+    size_t used = 0;
     for (;;) {
-        int64_t n = Read(buf, sizeof buf);
+        if (used == out.size()) {
+            if (static_cast<int64_t>(used) >= maxBytes) {
+                uint8_t probe = 0;
+                const int64_t n = Read(&probe, 1);
+                if (n != 0) {
+                    out.clear();
+                    return Status::Errno(n < 0 ? errno : EFBIG);
+                }
+                return {};
+            }
+            const int64_t grown = std::min<int64_t>(maxBytes, static_cast<int64_t>(used) + 65536 + used / 2);
+            out.resize(static_cast<size_t>(grown));
+        }
+        const int64_t n = Read(out.data() + used, out.size() - used);
         if (n < 0) {
-            return Status::Errno(errno);
+            const int err = errno;
+            out.clear();
+            return Status::Errno(err);
         }
         if (n == 0) {
+            out.resize(used);
             return {};
         }
-        if (static_cast<int64_t>(out.size()) + n > maxBytes) {
-            return Status::Errno(EFBIG);
-        }
-        out.insert(out.end(), buf, buf + n);
+        used += static_cast<size_t>(n);
     }
 }
 

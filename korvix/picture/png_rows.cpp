@@ -1,0 +1,202 @@
+#include "korvix/picture/png_rows.h"
+
+#include <libdeflate.h>
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace korvix::picture {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "colours are read from bytes in memory order");
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The consecutive image data chunks from `at` on, each checked against its CRC, in one piece.
+bool GatherImageData(std::span<const uint8_t> file, size_t at, std::vector<uint8_t>& packed) {
+    packed.clear();
+    while (at + 12 <= file.size() && std::memcmp(file.data() + at + 4, "IDAT", 4) == 0) {
+        const uint32_t length = BigEndian32(file.data() + at);
+        if (length > kMaxPngChunkBytes || length > file.size() - at - 12) {
+            return false;
+        }
+        const uint8_t* typeAndData = file.data() + at + 4;
+        if (libdeflate_crc32(0, typeAndData, 4 + size_t(length)) != BigEndian32(typeAndData + 4 + length)) {
+            return false;
+        }
+        packed.insert(packed.end(), typeAndData + 4, typeAndData + 4 + length);
+        at += 12 + size_t(length);
+    }
+    return !packed.empty();
+}
+
+// A zlib header with the 32 KB window every large picture is written with and no preset
+// dictionary; other streams go through libpng, whose zlib may judge them differently.
+bool PlainZlibHeader(const std::vector<uint8_t>& packed) {
+    return packed.size() >= 2 && packed[0] == 0x78 && (packed[1] & 0x20) == 0;
+}
+
+uint8_t Paeth(int a, int b, int c) {
+    const int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Undoes one row's filter in place; `prior` is the row above, unfiltered (zeros for the first).
+// The left neighbours a and c are carried in locals, one per channel, so a pixel never waits for
+// the store of the one before.
+template <int kBpp>
+bool Unfilter(uint8_t filter, uint8_t* x, const uint8_t* prior, size_t n) {
+    uint8_t a[kBpp] = {};
+    uint8_t c[kBpp] = {};
+    switch (filter) {
+        case 0:
+            return true;
+        case 1:
+            for (size_t i = 0; i < n; i += kBpp) {
+                for (int k = 0; k < kBpp; ++k) {
+                    a[k] = x[i + k] = uint8_t(x[i + k] + a[k]);
+                }
+            }
+            return true;
+        case 2:
+            for (size_t i = 0; i < n; ++i) {
+                x[i] = uint8_t(x[i] + prior[i]);
+            }
+            return true;
+        case 3:
+            for (size_t i = 0; i < n; i += kBpp) {
+                for (int k = 0; k < kBpp; ++k) {
+                    a[k] = x[i + k] = uint8_t(x[i + k] + ((unsigned(a[k]) + prior[i + k]) >> 1));
+                }
+            }
+            return true;
+        case 4:
+            for (size_t i = 0; i < n; i += kBpp) {
+                for (int k = 0; k < kBpp; ++k) {
+                    const uint8_t b = prior[i + k];
+                    a[k] = x[i + k] = uint8_t(x[i + k] + Paeth(a[k], b, c[k]));
+                    c[k] = b;
+                }
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+// One unfiltered row of 8-bit samples into colours (and alpha), as the libpng road stores them.
+void StoreRow(int colourType, const uint8_t* in, int w, const Colour* palette, Colour* out, uint8_t* alpha) {
+    switch (colourType) {
+        case 0:
+            for (int x = 0; x < w; ++x) {
+                out[x] = MakeColour(in[x], in[x], in[x]);
+            }
+            break;
+        case 2:
+            // Four bytes read per pixel, the fourth dropped: the row buffer has slack behind it.
+            for (int x = 0; x < w; ++x, in += 3) {
+                uint32_t v;
+                std::memcpy(&v, in, 4);
+                out[x] = Colour(v & 0xFFFFFF);
+            }
+            break;
+        case 3:
+            for (int x = 0; x < w; ++x) {
+                out[x] = palette[in[x]];
+            }
+            break;
+        case 4:
+            for (int x = 0; x < w; ++x, in += 2) {
+                out[x] = MakeColour(in[0], in[0], in[0]);
+                alpha[x] = in[1];
+            }
+            break;
+        default:
+            for (int x = 0; x < w; ++x, in += 4) {
+                out[x] = MakeColour(in[0], in[1], in[2]);
+                alpha[x] = in[3];
+            }
+            break;
+    }
+}
+
+template <int kBpp>
+bool UnfilterAndStore(DecodedPng& target, const Colour* palette, uint8_t* rows) {
+    const int w = target.colour.width;
+    const size_t n = size_t(w) * kBpp;
+    const uint8_t* prior = rows;  // the zero row in front of the first
+    uint8_t* line = rows + n;
+    for (int y = 0; y < target.colour.height; ++y, line += n + 1) {
+        uint8_t* x = line + 1;
+        if (!Unfilter<kBpp>(line[0], x, prior, n)) {
+            return false;
+        }
+        uint8_t* alpha = target.hasAlpha ? target.alpha.data() + size_t(y) * size_t(w) : nullptr;
+        StoreRow(target.colourType, x, w, palette, target.colour.Row(y), alpha);
+        prior = x;
+    }
+    return true;
+}
+
+struct FreeDecompressor {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+}  // namespace
+
+bool DecodePngRowsAtOnce(std::span<const uint8_t> file, size_t firstChunk, int bitDepth, bool interlaced,
+                         const Colour* palette, DecodedPng& target, std::vector<uint8_t>& packed,
+                         std::vector<uint8_t>& rows) {
+    int bpp = 0;
+    switch (target.colourType) {
+        case 0:
+        case 3:
+            bpp = 1;
+            break;
+        case 2:
+            bpp = 3;
+            break;
+        case 4:
+            bpp = 2;
+            break;
+        case 6:
+            bpp = 4;
+            break;
+        default:
+            return false;
+    }
+    const int w = target.colour.width;
+    const int h = target.colour.height;
+    if (bitDepth != 8 || interlaced || w <= 0 || h <= 0 || !GatherImageData(file, firstChunk, packed) ||
+        !PlainZlibHeader(packed)) {
+        return false;
+    }
+    const size_t n = size_t(w) * size_t(bpp);
+    const size_t raw = (n + 1) * size_t(h);
+    rows.resize(n + raw + 4);  // a zero row, the filtered rows, slack for four-byte reads
+    std::memset(rows.data(), 0, n);
+    std::unique_ptr<libdeflate_decompressor, FreeDecompressor> d(libdeflate_alloc_decompressor());
+    if (!d || libdeflate_zlib_decompress(d.get(), packed.data(), packed.size(), rows.data() + n, raw, nullptr) !=
+                  LIBDEFLATE_SUCCESS) {
+        return false;
+    }
+    switch (bpp) {
+        case 1:
+            return UnfilterAndStore<1>(target, palette, rows.data());
+        case 2:
+            return UnfilterAndStore<2>(target, palette, rows.data());
+        case 3:
+            return UnfilterAndStore<3>(target, palette, rows.data());
+        default:
+            return UnfilterAndStore<4>(target, palette, rows.data());
+    }
+}
+
+}  // namespace korvix::picture
