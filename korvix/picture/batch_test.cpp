@@ -167,6 +167,19 @@ TEST_F(BatchTest, ACorruptPictureStopsTheBatchWithoutAddressList) {
     EXPECT_EQ(converter.GetState(), PictureConverter::State::Idle);
 }
 
+TEST_F(BatchTest, AJpegWithACutScanFailsToOpenAndStopsTheBatch) {
+    const auto jpeg = testing::EncodeJpeg(16, 16, 3, testing::NoiseBytes(16 * 16 * 3, 3), 90);
+    testing::WriteBytes(temp.File("a.jpg"), jpeg);
+    testing::WriteBytes(temp.File("b.jpg"), testing::CutFirstScan(jpeg));
+    converter.InputPicture(temp.File("b.jpg"));
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Fail to Open the file"});
+    converter.AllConvert();
+    RunBatch();
+    ASSERT_EQ(host.memo.size(), 2u);
+    EXPECT_EQ(host.memo[1], "Fail to convert " + temp.File("b.jpg"));
+    EXPECT_EQ(Bin().size(), 16u * 16u * 2u);
+}
+
 TEST_F(BatchTest, AFailedBlockWriteStopsTheBatch) {
     host.outputAnswer = temp.File("missing-folder/out");
     converter.AllConvert();

@@ -24,13 +24,20 @@ struct PngSpec {
     std::vector<uint8_t> palette;  // r, g, b per entry
     bool withTrns = false;         // a tRNS chunk marking the first pixel's value (all of a palette) transparent
     bool interlaced = false;
+    int filter = -1;               // one PNG_FILTER_ value for every row; -1: the encoder's choice
+    int windowBits = 15;           // the zlib window the image data is compressed with
 };
 
 std::vector<uint8_t> EncodePng(const PngSpec& spec);
 // An RGB (components 3), grey (1) or CMYK (4, written with an Adobe marker) JPEG; `pixels` holds
 // width * height * components.
 std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& pixels,
-                                int quality = 100);
+                                int quality = 100, bool progressive = false, bool arithmetic = false);
+
+// Bytes of a fixed pseudo-random sequence (noise that does not compress).
+std::vector<uint8_t> NoiseBytes(size_t count, uint32_t seed);
+// The JPEG cut a quarter of the way into its first scan's data and closed with an end marker.
+std::vector<uint8_t> CutFirstScan(const std::vector<uint8_t>& jpeg);
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& path);

@@ -98,6 +98,10 @@ std::vector<uint8_t> EncodePng(const PngSpec& spec) {
     if (spec.withTrns) {
         SetTrns(png, info, spec);
     }
+    if (spec.filter >= 0) {
+        png_set_filter(png, 0, spec.filter);
+    }
+    png_set_compression_window_bits(png, spec.windowBits);
     png_write_info(png, info);
     if (spec.bitDepth < 8) {
         png_set_packing(png);
@@ -111,7 +115,7 @@ std::vector<uint8_t> EncodePng(const PngSpec& spec) {
 }
 
 std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& pixels,
-                                int quality) {
+                                int quality, bool progressive, bool arithmetic) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);  // fixtures are valid; an error here ends the test program
@@ -125,6 +129,10 @@ std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (progressive) {
+        jpeg_simple_progression(&c);
+    }
+    c.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(c.next_scanline) * size_t(width * components));
@@ -135,6 +143,28 @@ std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std
     jpeg_destroy_compress(&c);
     free(buffer);
     return out;
+}
+
+std::vector<uint8_t> NoiseBytes(size_t count, uint32_t seed) {
+    std::vector<uint8_t> bytes(count);
+    uint32_t v = seed;
+    for (uint8_t& b : bytes) {
+        v = v * 1103515245u + 12345u;
+        b = uint8_t(v >> 23);
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> CutFirstScan(const std::vector<uint8_t>& jpeg) {
+    for (size_t i = 2; i + 4 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
+            const size_t data = i + 2 + (size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+            std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(data + (jpeg.size() - data) / 4));
+            cut.insert(cut.end(), {0xFF, 0xD9});
+            return cut;
+        }
+    }
+    return {};
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
