@@ -29,6 +29,26 @@ std::u16string Utf16Entry(const std::u16string& line) {
     return CountVisible(line) > 0 ? line : kBlank;
 }
 
+// Lines of the file: line ends (LF for 8-bit text, CR for UTF-16) and a last unended line.
+size_t LineCount(std::span<const uint8_t> bytes, ListFileKind kind) {
+    size_t lines = 0;
+    bool open = false;  // a line has begun and not ended
+    if (kind == ListFileKind::Ansi) {
+        for (uint8_t b : bytes) {
+            lines += b == 0x0A ? 1 : 0;
+            open = b != 0x0A;
+        }
+        return lines + (open ? 1 : 0);
+    }
+    const bool bigEndian = kind == ListFileKind::Utf16Be;
+    for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
+        const bool cr = bytes[bigEndian ? at + 1 : at] == 0x0D && bytes[bigEndian ? at : at + 1] == 0;
+        lines += cr ? 1 : 0;
+        open = !cr;
+    }
+    return lines + (open ? 1 : 0);
+}
+
 void Finish(LoadedList& list) {
     list.entries.insert(list.entries.end(), 3, kBlank);
 }
@@ -131,6 +151,11 @@ ListFileRead ReadListFile(const std::string& path, int codePage) {
         return read;
     }
     read.kind = DetectListFileKind(bytes);
+    if (read.kind != ListFileKind::Utf8 && LineCount(bytes, read.kind) > kMaxListLines) {
+        read.outcome = ListFileRead::Outcome::Failed;
+        read.message = kOpenFail;
+        return read;
+    }
     switch (read.kind) {
         case ListFileKind::Utf8:
             read.outcome = ListFileRead::Outcome::Refused;

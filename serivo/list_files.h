@@ -17,6 +17,9 @@ enum class ListFileKind { Ansi, Utf16Le, Utf16Be, Utf8 };
 inline constexpr size_t kMaxListLine = 1024;
 // Largest list file read.
 inline constexpr int64_t kMaxListFileBytes = 64 * 1024 * 1024;
+// Most lines a list file may have (far more than anyone sends by hand): each becomes an entry of
+// its own, so the cap keeps a file of empty lines from taking gigabytes.
+inline constexpr size_t kMaxListLines = 65536;
 
 inline constexpr const char* kUtf8Refused = "Don't support UTF8 code txt file";
 inline constexpr const char* kOpenFail = "Open fail!";
@@ -48,7 +51,7 @@ struct ListFileRead {
         Nothing,  // missing, not a regular file or empty: nothing changes
         Loaded,   // `list` replaces the active list
         Refused,  // a UTF-8 file: `message` is shown, the list stays
-        Failed,   // a read error or an oversized file: `message` is shown
+        Failed,   // a read error, an oversized file or too many lines: `message` is shown
     };
     Outcome outcome = Outcome::Nothing;
     ListFileKind kind = ListFileKind::Ansi;

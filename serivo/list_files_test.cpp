@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/files/files.h"
+#include "platform/process/test_child.h"
 
 namespace serivo {
 namespace {
@@ -201,6 +202,35 @@ TEST_F(ListFileTest, RefusesUtf8AndIgnoresEmptyOrMissingFiles) {
     EXPECT_EQ(ReadListFile(Write("empty.txt", {}), 936).outcome, ListFileRead::Outcome::Nothing);
     EXPECT_EQ(ReadListFile(Path("missing.txt"), 936).outcome, ListFileRead::Outcome::Nothing);
     EXPECT_EQ(ReadListFile(dir_.string(), 936).outcome, ListFileRead::Outcome::Nothing);
+}
+
+TEST_F(ListFileTest, LineCountIsCappedAndAFileOfLineFeedsStaysSmall) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        ListFileRead::Outcome outcome;
+    };
+    const std::u16string crs(kMaxListLines, u'\r');
+    const Case cases[] = {
+        {"ansi at the cap", Bytes(kMaxListLines, 0x0A), ListFileRead::Outcome::Loaded},
+        {"ansi one more", B(std::string(kMaxListLines, '\n') + "x"), ListFileRead::Outcome::Failed},
+        {"utf-16le at the cap", Utf16File(crs, false), ListFileRead::Outcome::Loaded},
+        {"utf-16be one more", Utf16File(crs + u"x", true), ListFileRead::Outcome::Failed},
+        {"64 MB of line feeds", Bytes(64 << 20, 0x0A), ListFileRead::Outcome::Failed},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Write("cap.txt", c.bytes);
+        const auto report = platform::testing::RunInChild([&](std::string& message) {
+            const ListFileRead read = ReadListFile(path, 936);
+            message = read.message;
+            return read.outcome == c.outcome &&
+                   (c.outcome == ListFileRead::Outcome::Failed || read.list.entries.size() == kMaxListLines + 3);
+        });
+        ASSERT_TRUE(report.ran) << c.name;
+        EXPECT_TRUE(report.ok) << c.name;
+        EXPECT_STREQ(report.text, c.outcome == ListFileRead::Outcome::Failed ? "Open fail!" : "") << c.name;
+        EXPECT_LT(report.peakGrowthKb, 4 * 64 * 1024) << c.name;
+    }
 }
 
 TEST_F(ListFileTest, SaveNamesAndFailures) {

@@ -3,6 +3,7 @@
 #include "korvix/flashimage/number_text.h"
 #include "platform/files/files.h"
 
+#include <algorithm>
 #include <array>
 
 namespace korvix::flashimage {
@@ -58,7 +59,8 @@ int ReadAddressList(const std::string& path, std::vector<std::string>& lines, Me
         return 1;
     }
     std::vector<uint8_t> bytes;
-    if (!file.ReadToEnd(bytes, kAddressListByteLimit)) {
+    if (!file.ReadToEnd(bytes, kAddressListByteLimit) ||
+        size_t(std::count(bytes.begin(), bytes.end(), uint8_t(0x0A))) > kAddressListLineLimit) {
         messages.push_back("Open fail!");
         return -1;
     }

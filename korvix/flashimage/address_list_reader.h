@@ -14,6 +14,9 @@ namespace korvix::flashimage {
 inline constexpr size_t kAddressLineLimit = 1024;
 // Address lists larger than this are refused as unreadable.
 inline constexpr int64_t kAddressListByteLimit = 256LL * 1024 * 1024;
+// So are lists of more line feeds than this (far more than a head holds pictures, even for a GIF
+// list with two line feeds an entry): each kept line becomes a string of its own.
+inline constexpr size_t kAddressListLineLimit = 512 * 1024;
 
 // One parsed line. count is 4 when the line holds an entry, else 0 (and the rest is empty).
 struct AddressEntry {
@@ -34,8 +37,8 @@ std::string AddressListPathOf(const std::string& folder, std::string_view binNam
 std::vector<std::string> SplitAddressListLines(std::string_view bytes);
 
 // Reads the list into `lines`. 0 when the file held at least one byte; 1 when it is empty, missing
-// or cannot be opened; -1 when reading failed after it was opened (or it is too large), after the
-// message "Open fail!" was added to `messages`.
+// or cannot be opened; -1 when reading failed after it was opened (or it is too large or has too
+// many lines), after the message "Open fail!" was added to `messages`.
 int ReadAddressList(const std::string& path, std::vector<std::string>& lines, MessageList& messages);
 
 // Parses one kept line. An entry begins with "{" at the first character; the characters 0-9, A-F,

@@ -1,6 +1,7 @@
 #include "korvix/flashimage/address_list_reader.h"
 
 #include "korvix/flashimage/placement_fixture.h"
+#include "platform/process/test_child.h"
 #include "platform/text/text.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,43 @@ TEST(AddressListReaderTest, OversizedListIsAReadError) {
     MessageList messages;
     EXPECT_EQ(ReadAddressList(path, lines, messages), -1);
     EXPECT_EQ(messages, MessageList{"Open fail!"});
+}
+
+std::string Repeated(std::string_view piece, size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+TEST(AddressListReaderTest, TooManyLinesIsAReadError) {
+    TempFolder dir;
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+    };
+    const Case cases[] = {
+        {"at the cap", std::string(kAddressListLineLimit - 1, '\n') + "{1,1,0x0,0x2},//x\n", 0},
+        {"one more", std::string(kAddressListLineLimit, '\n') + "{1,1,0x0,0x2},//x\n", -1},
+        {"32 M lines of \"a\"", Repeated("a\n", 32 << 20), -1},
+    };
+    for (const Case& c : cases) {
+        dir.Write("l-Addr.txt", c.text);
+        const auto report = platform::testing::RunInChild([&](std::string& message) {
+            std::vector<std::string> lines;
+            MessageList messages;
+            const int result = ReadAddressList(dir.Path() + "l-Addr.txt", lines, messages);
+            message = messages.empty() ? std::to_string(lines.size()) : messages[0];
+            return result == c.result;
+        });
+        ASSERT_TRUE(report.ran) << c.name;
+        EXPECT_TRUE(report.ok) << c.name;
+        EXPECT_STREQ(report.text, c.result == 0 ? "1" : "Open fail!") << c.name;
+        EXPECT_LT(report.peakGrowthKb, 4 * 64 * 1024) << c.name;
+    }
 }
 
 TEST(AddressListReaderTest, ParsesEntries) {

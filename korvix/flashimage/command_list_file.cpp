@@ -3,6 +3,7 @@
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace korvix::flashimage {
@@ -33,6 +34,7 @@ std::string ExpandLine(std::string_view line) {
 
 void AddEntry(std::vector<std::string>& entries, std::string_view ansi) {
     entries.push_back(platform::AnsiToUtf8(ansi));
+    entries.back().shrink_to_fit();  // the conversion leaves room for the longest text; entries keep none
 }
 
 }  // namespace
@@ -118,6 +120,11 @@ SaveNameCheck CheckSaveName(std::string_view dialogName, std::string& finalName)
 int LoadCommandListFile(const std::string& path, std::vector<std::string>& entries) {
     std::vector<uint8_t> bytes;
     if (!platform::ReadWholeFile(path, bytes, kMaxListFileBytes).ok()) {
+        return kListFileFailed;
+    }
+    const size_t lines = size_t(std::count(bytes.begin(), bytes.end(), uint8_t('\n'))) +
+                         (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
+    if (lines > kMaxCommandListLines) {
         return kListFileFailed;
     }
     entries =

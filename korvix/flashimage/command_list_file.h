@@ -15,6 +15,9 @@ inline constexpr const char* kErrorFileNameMessage = "Error file's name";
 inline constexpr const char* kListFilePattern = "*.ini";
 // A loaded line keeps at most this many characters, counted after TAB expansion.
 inline constexpr size_t kMaxLoadedLineLength = 1024;
+// Most lines a command list file may have (far more than a module's head can hold commands for):
+// each becomes an entry of its own, so the cap keeps a file of empty lines from taking gigabytes.
+inline constexpr size_t kMaxCommandListLines = 65536;
 
 // Splits the file's bytes (ANSI) into entries: lines end at LF alone (a CR before it stays), an
 // empty line gives " ", a TAB becomes 8 blanks, a line keeps its first 1024 characters, a line that
@@ -53,8 +56,8 @@ std::string_view LineValueSection(std::string_view line);
 inline constexpr int kListFileOk = 0;
 inline constexpr int kListFileFailed = 1;
 
-// Reads and parses the file. kListFileFailed ("Open fail!") when it cannot be opened or read;
-// `entries` is then left as it was.
+// Reads and parses the file. kListFileFailed ("Open fail!") when it cannot be opened or read, or
+// has more than kMaxCommandListLines lines; `entries` is then left as it was.
 int LoadCommandListFile(const std::string& path, std::vector<std::string>& entries);
 // Writes the file through a temporary file renamed over the old one, so a failed or stalled write
 // leaves the old file as it was. kListFileFailed ("open Creat file error!\n") on any failure, with

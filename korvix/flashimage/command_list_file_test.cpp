@@ -1,9 +1,11 @@
 #include "korvix/flashimage/command_list_file.h"
 
 #include "platform/files/files.h"
+#include "platform/process/test_child.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -117,6 +119,33 @@ TEST_F(CommandListFileTest, FailedLoadAndSaveKeepWhatWasThere) {
     EXPECT_EQ(SaveCommandListFile(PathOf("taken.ini"), entries), kListFileFailed);
     EXPECT_TRUE(std::filesystem::is_directory(dir_ / "taken.ini"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);  // no temporary left
+}
+
+TEST_F(CommandListFileTest, LineCountIsCappedAndAFileOfLineFeedsStaysSmall) {
+    struct Case {
+        std::string text;
+        int result;
+    };
+    const Case cases[] = {
+        {std::string(kMaxCommandListLines, '\n'), kListFileOk},
+        {std::string(kMaxCommandListLines - 1, '\n') + "80h:1", kListFileOk},
+        {std::string(kMaxCommandListLines, '\n') + "80h:1", kListFileFailed},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(PathOf("cap.ini"), std::ios::binary) << c.text;
+        Entries entries = {"kept"};
+        EXPECT_EQ(LoadCommandListFile(PathOf("cap.ini"), entries), c.result) << c.text.size();
+        EXPECT_EQ(entries.size() >= kMaxCommandListLines, c.result == kListFileOk);
+    }
+    // 64 MB of line feeds, the largest file read: refused, within four times its size.
+    std::ofstream(PathOf("feeds.ini"), std::ios::binary) << std::string(64 << 20, '\n');
+    const auto report = platform::testing::RunInChild([&](std::string&) {
+        Entries entries;
+        return LoadCommandListFile(PathOf("feeds.ini"), entries) == kListFileFailed;
+    });
+    ASSERT_TRUE(report.ran);
+    EXPECT_TRUE(report.ok);
+    EXPECT_LT(report.peakGrowthKb, 4 * 64 * 1024);
 }
 
 TEST_F(CommandListFileTest, SaveNameRulesLookAtTheFileNameOnly) {
