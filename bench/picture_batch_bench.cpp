@@ -2,7 +2,7 @@
 // photo-like JPEGs) into one R5G6B5 bin: the converter with a headless window, no timer waits,
 // beside the same work done by ffmpeg when it is installed. Each row reports pictures per second
 // and page faults per picture. With libspng, two more rows run the batch's steps (read, decode,
-// preview, scan, append) with libpng and with libspng as the PNG decoder.
+// scan, append) over the photo-like PNGs with our PNG decoder and with libspng in its place.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -334,7 +334,7 @@ bool DecodeWithSpng(const std::vector<uint8_t>& bytes, DecodedPng& out) {
     return ok;
 }
 
-// The batch's steps for every picture of the photo set with one PNG decoder or the other.
+// The batch's steps for every picture of the photo set with our PNG decoder or with libspng.
 template <bool kSpng>
 void BM_Steps(benchmark::State& state) {
     if (!EnsureSet(kPhotoPng)) {
@@ -342,8 +342,9 @@ void BM_Steps(benchmark::State& state) {
         return;
     }
     OutputFile output;
-    output.SetPath(OutputPath(kSpng ? "spng" : "libpng"));
-    std::vector<uint8_t> bytes;
+    output.SetPath(OutputPath(kSpng ? "spng" : "decoder"));
+    DecodeBuffers buffers;
+    std::vector<uint8_t>& bytes = buffers.file;
     DecodedPng png;
     std::vector<uint8_t> block;
     long faults = 0;
@@ -355,7 +356,7 @@ void BM_Steps(benchmark::State& state) {
                 state.SkipWithError("read failed");
                 return;
             }
-            const bool decoded = kSpng ? DecodeWithSpng(bytes, png) : bool(DecodePngMemory(bytes, png));
+            const bool decoded = kSpng ? DecodeWithSpng(bytes, png) : bool(DecodePngMemory(bytes, png, buffers));
             block.resize(size_t(BlockSize(PixelFormat::R5G6B5, png.colour.width, png.colour.height, false)));
             if (!decoded || !ConvertR5G6B5(png.colour, {}, block) || output.AppendToOutputFile(block).code != 0) {
                 state.SkipWithError("picture failed");
@@ -366,10 +367,10 @@ void BM_Steps(benchmark::State& state) {
     }
     SetCounters(state, faults);
     if (kSpng) {
-        state.counters["identical"] = FileBytes(OutputPath("spng")) == FileBytes(OutputPath("libpng")) ? 1 : 0;
+        state.counters["identical"] = FileBytes(OutputPath("spng")) == FileBytes(OutputPath("decoder")) ? 1 : 0;
     }
 }
-BENCHMARK(BM_Steps<false>)->Name("StepsLibpng")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_Steps<false>)->Name("StepsDecoder")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_Steps<true>)->Name("StepsLibspng")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 #endif

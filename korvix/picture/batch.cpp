@@ -84,7 +84,39 @@ DecodeResult PictureConverter::Show(const std::string& path) {
     RotateBitmap(preview_, settings.rotationIndex, buffers_.colour);
     previewRotation_ = settings.rotationIndex;
     host_.ShowPreview(preview_);
+    if (!BatchRunning()) {
+        ReleaseSpares();
+    }
     return {};
+}
+
+void PictureConverter::EndBatch() {
+    state_ = State::Idle;
+    ReleaseSpares();
+}
+
+namespace {
+
+// Spare storage up to this size is kept between batches (a full-HD picture's planes are 8 MB);
+// larger storage, left by a huge picture, goes back to the system.
+constexpr size_t kMaxKeptSpareBytes = 32 * 1024 * 1024;
+
+template <class T>
+void DropIfLarge(std::vector<T>& v) {
+    if (v.capacity() * sizeof(T) > kMaxKeptSpareBytes) {
+        std::vector<T>().swap(v);
+    }
+}
+
+}  // namespace
+
+void PictureConverter::ReleaseSpares() {
+    DropIfLarge(buffers_.file);
+    DropIfLarge(buffers_.colour.pixels);
+    DropIfLarge(buffers_.plane);
+    DropIfLarge(buffers_.packed);
+    DropIfLarge(buffers_.rows);
+    DropIfLarge(block_);
 }
 
 bool PictureConverter::ChooseOutput() {
@@ -190,7 +222,7 @@ bool PictureConverter::ConvertAndAppend() {
         converted = false;  // a threshold that is no number, or no memory for the block
     }
     if (abandon_) {
-        state_ = State::Idle;
+        EndBatch();
         return false;
     }
     if (!converted) {
@@ -225,7 +257,7 @@ void PictureConverter::NextOrFinish() {
         StartTimer(kNextTickMs);
         return;
     }
-    state_ = State::Idle;
+    EndBatch();
     const OutputResult written = output_.WriteAddressList(host_.MemoText());
     if (written.code != kOutputOk) {
         host_.ShowMessage(written.message);
@@ -235,7 +267,7 @@ void PictureConverter::NextOrFinish() {
 }
 
 void PictureConverter::Fail() {
-    state_ = State::Idle;
+    EndBatch();
     host_.AddMemoLine(kFailToConvert + SelectedText());
 }
 
@@ -250,7 +282,7 @@ bool PictureConverter::StopBatch() {
         abandon_ = true;
         return true;
     }
-    state_ = State::Idle;
+    EndBatch();
     return false;
 }
 

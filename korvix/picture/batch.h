@@ -138,6 +138,10 @@ private:
     void Fail();
     std::string SelectedText();
     void Move(int step);
+    void EndBatch();
+    // Outside a batch no large spare storage is kept: a huge picture shown once holds only its
+    // preview.
+    void ReleaseSpares();
 
     ConverterHost& host_;
     BmpDecoder decodeBmp_;
@@ -145,7 +149,8 @@ private:
     State state_ = State::Idle;
     bool abandon_ = false;
 
-    // Storage kept from one picture to the next: the file's bytes, spare planes and the block.
+    // Storage kept from one picture of a batch to the next: the file's bytes, spare planes and the
+    // block.
     DecodeBuffers buffers_;
     std::vector<uint8_t> block_;
 
