@@ -3,7 +3,6 @@
 #include <libdeflate.h>
 
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -41,11 +40,14 @@ bool PlainZlibHeader(const std::vector<uint8_t>& packed) {
     return packed.size() >= 2 && packed[0] == 0x78 && (packed[1] & 0x20) == 0;
 }
 
+// The Paeth predictor: of a, b and c the one nearest to a + b - c, ties going to a, then b. This
+// form gives the same value for every input, with short dependencies and no branches.
 uint8_t Paeth(int a, int b, int c) {
-    const int pa = std::abs(b - c);
-    const int pb = std::abs(a - c);
-    const int pc = std::abs(a + b - 2 * c);
-    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+    const int threshold = c * 3 - (a + b);
+    const int lo = a < b ? a : b;
+    const int hi = a < b ? b : a;
+    const int nearer = hi <= threshold ? lo : c;
+    return uint8_t(threshold <= lo ? hi : nearer);
 }
 
 // Undoes one row's filter in place; `prior` is the row above, unfiltered (zeros for the first).
