@@ -212,6 +212,9 @@ void TForm3::BuildLayout() {
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Wide enough for a whole line of the hexadecimal text.
+    const int lineWidth = Memo1->fontMetrics().horizontalAdvance(QString(80, QLatin1Char('0')));
+    Memo1->setMinimumWidth(lineWidth + 2 * Memo1->frameWidth() + 32);
     auto* dataColumn = new QVBoxLayout(GroupBoxData);
     dataColumn->addWidget(Memo1);
 
@@ -219,7 +222,7 @@ void TForm3::BuildLayout() {
     column->addLayout(drawing);
     column->addLayout(buttons);
     column->addWidget(GroupBoxData, 1);
-    resize(620, 660);
+    resize(sizeHint().width(), 660);
 
     platform::ui::Connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
     platform::ui::Connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
