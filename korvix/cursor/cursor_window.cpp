@@ -16,11 +16,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include <utility>
 
-using korvix::cursor::CursorEditor;
 using korvix::cursor::kCellPitch;
-using korvix::cursor::kCells;
 using korvix::cursor::kGridPixels;
 using korvix::cursor::Tool;
 using platform::ui::Q;
