@@ -73,8 +73,7 @@ PickResult PickSlotFile(SlotTexts& slots, int slot, const std::string& path) {
 
 void RepackSlots(SlotTexts& slots, int slot) {
     if (slots[slot].path.empty()) {
-        slots[slot].start = "0";
-        slots[slot].length = "0";
+        slots[slot] = SlotText{};  // start and length "0"
         return;
     }
     SlotTexts packed = slots;
