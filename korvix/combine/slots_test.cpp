@@ -70,6 +70,14 @@ TEST(CombineSlots, PickingRecordsSizesAndPacksEachSlotBehindThePreviousOne) {
     ExpectSlot(slots[2], created, "4396", "0");
     EXPECT_TRUE(std::filesystem::is_regular_file(created));
 
+    // A file of 4 GiB and more keeps its whole size, never the low 32 bits (which would read 10);
+    // such a length is refused as a number when a combine reads it.
+    const std::string huge = dir.Write("huge.bin", 0, 0);
+    std::filesystem::resize_file(huge, (int64_t{1} << 32) + 10);
+    r = PickSlotFile(slots, 3, huge);
+    ExpectSlot(slots[3], huge, "4396", "4294967306");
+    EXPECT_THROW(TextToInt(slots[3].length), platform::EConvertError);
+
     // The last slot has no next button to enable.
     r = PickSlotFile(slots, 5, b);
     EXPECT_FALSE(r.enableNext);
