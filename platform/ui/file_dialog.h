@@ -27,6 +27,8 @@ public:
     // The folder the dialog opens in; empty: the folder of the last choice, else the current one.
     QString initialDir;
     QString title;
+    // Open dialogs only: false also accepts a typed name of a file that does not exist yet.
+    bool mustExist = true;
 
     // Runs the dialog modally; true when the user confirmed it (fileName then holds the full path).
     bool Execute(QWidget* parent);

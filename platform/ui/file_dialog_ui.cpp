@@ -65,7 +65,7 @@ bool FileDialog::Execute(QWidget* parent) {
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
         } else {
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
-            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         }
         if (!filter.isEmpty()) {
             dialog.setNameFilters(QtFilter().split(QStringLiteral(";;")));
