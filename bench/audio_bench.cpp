@@ -1,18 +1,17 @@
 // The audio converter on a 10-minute 44.1 kHz 16-bit stereo WAV file (105.8 MB of samples): the
 // sample converters on the file's bytes, and the whole ConvertWav (the file read again from disk).
-#include <benchmark/benchmark.h>
+#include "korvix/audio/audio_convert.h"
+#include "korvix/audio/wav_file.h"
+#include "platform/files/files.h"
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "korvix/audio/audio_convert.h"
-#include "korvix/audio/wav_file.h"
-#include "platform/files/files.h"
 
 namespace {
 
@@ -33,9 +32,9 @@ const std::vector<uint8_t>& TenMinuteWav() {
         std::vector<uint8_t> b(44 + kDataSize);
         std::copy_n("RIFF    WAVEfmt ", 16, b.begin());
         Put(b, 4, uint32_t(36 + kDataSize), 4);
-        Put(b, 16, 16, 4);         // fmt chunk size
-        Put(b, 20, 1, 2);          // PCM
-        Put(b, 22, 2, 2);          // stereo
+        Put(b, 16, 16, 4);  // fmt chunk size
+        Put(b, 20, 1, 2);   // PCM
+        Put(b, 22, 2, 2);   // stereo
         Put(b, 24, kRate, 4);
         Put(b, 28, kRate * 4, 4);  // bytes per second
         Put(b, 32, 4, 2);          // block align
@@ -82,7 +81,8 @@ BENCHMARK(BM_Convert)
 void BM_ConvertWav(benchmark::State& state) {
     const std::string path = (std::filesystem::temp_directory_path() / "audio_bench.wav").string();
     const std::vector<uint8_t>& file = TenMinuteWav();
-    if (!platform::WriteNewFile(path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()))) {
+    if (!platform::WriteNewFile(path,
+                                std::string_view(reinterpret_cast<const char*>(file.data()), file.size()))) {
         state.SkipWithError("cannot write the WAV file");
         return;
     }

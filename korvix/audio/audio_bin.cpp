@@ -13,7 +13,8 @@ std::string AudioParameterBlock(std::string_view fileNameText, int channelChoice
         block += (c == '\r' || c == '\n') ? ' ' : c;
     }
     block += "\r\n";
-    block += channelChoice == kTwoChannel ? "2,   //Sound channel number\r\n" : "1,   //Sound channel number\r\n";
+    block +=
+        channelChoice == kTwoChannel ? "2,   //Sound channel number\r\n" : "1,   //Sound channel number\r\n";
     block += sampleSizeChoice == k8Bits ? "8,   //8bits every sample\r\n" : "16,  //16bits every sample\r\n";
     block += std::to_string(samplesPerSec / static_cast<uint32_t>(divisor < 1 ? 1 : divisor));
     block += ",//Samples number per-second\r\n";
@@ -44,7 +45,8 @@ int ConvertToAudioBin(const WavReading& wav, const std::string& wavPath, const A
     }
 
     const std::optional<std::string> name = host.AskOutputFile(kProposedWavName, kOutputFilter);
-    const picture::OutputResult chosen = output.ChooseOutputFile(name.has_value(), name.value_or(std::string()));
+    const picture::OutputResult chosen =
+        output.ChooseOutputFile(name.has_value(), name.value_or(std::string()));
     if (!chosen.message.empty()) {
         host.ShowMessage(chosen.message);
     }
@@ -57,8 +59,9 @@ int ConvertToAudioBin(const WavReading& wav, const std::string& wavPath, const A
         host.ShowMessage(written.message);
         return kAudioBinWriteFailed;
     }
-    const std::string block = AudioParameterBlock(choices.fileNameText, choices.channelChoice, choices.sampleSizeChoice,
-                                                  wav.header.fmt.samplesPerSec, divisor, size.size);
+    const std::string block =
+        AudioParameterBlock(choices.fileNameText, choices.channelChoice, choices.sampleSizeChoice,
+                            wav.header.fmt.samplesPerSec, divisor, size.size);
     const picture::OutputResult listed = output.WriteAddressListBytes(platform::Utf8ToAnsi(block));
     if (listed.code != picture::kOutputOk) {
         host.ShowMessage(listed.message);

@@ -2,15 +2,15 @@
 // address list's name, the audio parameter block that states channels, sample size, rate and size.
 #pragma once
 
+#include "korvix/audio/audio_convert.h"
+#include "korvix/audio/wav_file.h"
+#include "korvix/picture/output_file.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "korvix/audio/audio_convert.h"
-#include "korvix/audio/wav_file.h"
-#include "korvix/picture/output_file.h"
 
 namespace korvix::audio {
 
@@ -42,11 +42,12 @@ std::string AudioParameterBlock(std::string_view fileNameText, int channelChoice
 
 // What the window provides to a Convert.
 class AudioHost {
-public:
+  public:
     virtual ~AudioHost() = default;
     virtual void ShowMessage(const std::string& text) = 0;
     // The save dialog with the proposed name and filter; nullopt when it was cancelled.
-    virtual std::optional<std::string> AskOutputFile(const std::string& proposedName, const std::string& filter) = 0;
+    virtual std::optional<std::string> AskOutputFile(const std::string& proposedName,
+                                                     const std::string& filter) = 0;
     // Lets pending window messages run.
     virtual void ProcessMessages() = 0;
 };

@@ -7,9 +7,8 @@
 #include "korvix/flashimage/make_bin.h"
 #include "platform/files/files.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,13 +36,15 @@ TEST(AudioParameterBlock, SixLinesWithCrLf) {
               "};\r\n");
     // No channel choice and "??bits" count as one channel and 16 bits.
     const std::string block = AudioParameterBlock("", kNoChannel, kUnknownBits, 8000, 16, 7);
-    EXPECT_NE(block.find("\r\n1,   //Sound channel number\r\n16,  //16bits every sample\r\n500,//"), std::string::npos);
+    EXPECT_NE(block.find("\r\n1,   //Sound channel number\r\n16,  //16bits every sample\r\n500,//"),
+              std::string::npos);
 }
 
 class FakeHost : public AudioHost {
-public:
+  public:
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    std::optional<std::string> AskOutputFile(const std::string& proposedName, const std::string& filter) override {
+    std::optional<std::string> AskOutputFile(const std::string& proposedName,
+                                             const std::string& filter) override {
         asked.push_back(proposedName + "|" + filter);
         return answer;
     }
@@ -56,7 +57,7 @@ public:
 };
 
 class AudioBinTest : public ::testing::Test {
-protected:
+  protected:
     // Reads a WAV file written to the folder, as "Input wav file" does.
     WavReading Load(const std::string& name, const Bytes& file) {
         wavPath = dir.Write(name, file);
@@ -64,7 +65,8 @@ protected:
         EXPECT_EQ(LoadWavFile(wavPath, r), kLoadOk);
         return r;
     }
-    int Convert(const WavReading& wav, int channel, int sampleSize, int speedItem, const std::string& fileName = "t") {
+    int Convert(const WavReading& wav, int channel, int sampleSize, int speedItem,
+                const std::string& fileName = "t") {
         return ConvertToAudioBin(wav, wavPath, {channel, sampleSize, speedItem, fileName}, output, host);
     }
 
@@ -95,7 +97,8 @@ TEST_F(AudioBinTest, EightBitFileToSixteenBitsWarnsAndZeroFills) {
     const WavReading wav = Load("m.wav", WavFile({.channels = 1, .rate = 8000, .bits = 8}, Pattern(5)));
     host.answer = dir.File("Wav-m.bin");
     EXPECT_EQ(Convert(wav, kLeftChannel, k16Bits, 0), kAudioBinWritten);
-    EXPECT_EQ(host.messages, (std::vector<std::string>{kMsg8BitWarning, "Start to convert, please wait...", "OK"}));
+    EXPECT_EQ(host.messages,
+              (std::vector<std::string>{kMsg8BitWarning, "Start to convert, please wait...", "OK"}));
     EXPECT_EQ(TempDir::Read(dir.File("Wav-m.bin")), (Bytes{0, 1, 2, 3, 4, 0, 0, 0, 0, 0}));
     EXPECT_NE(TempDir::ReadText(dir.File("Wav-m-Addr.txt")).find("16,  //16bits every sample\r\n8000,//"),
               std::string::npos);
@@ -115,16 +118,40 @@ TEST_F(AudioBinTest, FailuresStopWithTheirMessageAndNoOk) {
     };
     const std::string missingFolder = dir.File("no/such/folder/Wav-x");
     const Case cases[] = {
-        {"no data chunk", Concat({WavHead({}), Chunk("LIST", Bytes(4))}), kLeftChannel, k8Bits, dir.File("Wav-x"),
-         kAudioBinNoData, {kMsgNoDataChunk}, false},
-        {"16-bit file, ??bits", stereo, kLeftChannel, kUnknownBits, dir.File("Wav-x"), kAudioBinNotConverted,
-         {kMsgCantSupportBits}, false},
-        {"Two Channel on mono", WavFile({.channels = 1}, Pattern(16)), kTwoChannel, k8Bits, dir.File("Wav-x"),
-         kAudioBinNotConverted, {kMsgFormatNotSupported}, false},
+        {"no data chunk",
+         Concat({WavHead({}), Chunk("LIST", Bytes(4))}),
+         kLeftChannel,
+         k8Bits,
+         dir.File("Wav-x"),
+         kAudioBinNoData,
+         {kMsgNoDataChunk},
+         false},
+        {"16-bit file, ??bits",
+         stereo,
+         kLeftChannel,
+         kUnknownBits,
+         dir.File("Wav-x"),
+         kAudioBinNotConverted,
+         {kMsgCantSupportBits},
+         false},
+        {"Two Channel on mono",
+         WavFile({.channels = 1}, Pattern(16)),
+         kTwoChannel,
+         k8Bits,
+         dir.File("Wav-x"),
+         kAudioBinNotConverted,
+         {kMsgFormatNotSupported},
+         false},
         {"dialog cancelled", stereo, kLeftChannel, k8Bits, std::nullopt, kAudioBinCancelled, {}, true},
         {"empty name", stereo, kLeftChannel, k8Bits, "", kAudioBinNoName, {"Error file's name"}, true},
-        {"bin cannot be written", stereo, kLeftChannel, k8Bits, missingFolder, kAudioBinWriteFailed,
-         {"Start to convert, please wait...", "The file might not be accessibl."}, true},
+        {"bin cannot be written",
+         stereo,
+         kLeftChannel,
+         k8Bits,
+         missingFolder,
+         kAudioBinWriteFailed,
+         {"Start to convert, please wait...", "The file might not be accessibl."},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +178,8 @@ TEST_F(AudioBinTest, TheWavFileGoneBeforeConvert) {
 TEST_F(AudioBinTest, LongConversionLetsMessagesRun) {
     const WavReading wav = Load("long.wav", WavFile({.channels = 1, .bits = 8}, Bytes(5 * 4096, 0x80)));
     host.answer = dir.File("Wav-long");
-    EXPECT_EQ(ConvertToAudioBin(wav, wavPath, {kLeftChannel, k8Bits, 0, "x"}, output, host, std::chrono::nanoseconds(0)),
+    EXPECT_EQ(ConvertToAudioBin(wav, wavPath, {kLeftChannel, k8Bits, 0, "x"}, output, host,
+                                std::chrono::nanoseconds(0)),
               kAudioBinWritten);
     EXPECT_EQ(host.pumped, 4);
 }

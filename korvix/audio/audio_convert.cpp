@@ -37,7 +37,8 @@ std::optional<FrameBytes> FrameBytesFor(Kind kind, bool stereo, int channelChoic
                                    FrameBytes{2, {1}, 1}};
     static const Row k8To8Stereo = {FrameBytes{2, {0}, 1}, FrameBytes{2, {1}, 1}, FrameBytes{2, {0, 1}, 2},
                                     std::nullopt};
-    static const Row k8To8Mono = {FrameBytes{1, {0}, 1}, FrameBytes{1, {0}, 1}, std::nullopt, FrameBytes{1, {0}, 1}};
+    static const Row k8To8Mono = {FrameBytes{1, {0}, 1}, FrameBytes{1, {0}, 1}, std::nullopt,
+                                  FrameBytes{1, {0}, 1}};
 
     const int column = channelChoice >= kLeftChannel && channelChoice <= kTwoChannel ? channelChoice : 3;
     switch (kind) {
@@ -124,20 +125,23 @@ void FramePump::Check() {
     }
 }
 
-int Convert16To16(const SampleSource& in, int channelChoice, int divisor, std::span<uint8_t> bin, FramePump& pump) {
+int Convert16To16(const SampleSource& in, int channelChoice, int divisor, std::span<uint8_t> bin,
+                  FramePump& pump) {
     return ConvertFrames(Kind::k16To16, in, channelChoice, divisor, bin, pump);
 }
 
-int Convert16To8(const SampleSource& in, int channelChoice, int divisor, std::span<uint8_t> bin, FramePump& pump) {
+int Convert16To8(const SampleSource& in, int channelChoice, int divisor, std::span<uint8_t> bin,
+                 FramePump& pump) {
     return ConvertFrames(Kind::k16To8, in, channelChoice, divisor, bin, pump);
 }
 
-int Convert8To8(const SampleSource& in, int channelChoice, int divisor, std::span<uint8_t> bin, FramePump& pump) {
+int Convert8To8(const SampleSource& in, int channelChoice, int divisor, std::span<uint8_t> bin,
+                FramePump& pump) {
     return ConvertFrames(Kind::k8To8, in, channelChoice, divisor, bin, pump);
 }
 
-ConvertResult ConvertWav(const std::string& wavPath, const WavReading& wav, int channelChoice, int sampleSizeChoice,
-                         int divisor, std::span<uint8_t> bin, FramePump& pump) {
+ConvertResult ConvertWav(const std::string& wavPath, const WavReading& wav, int channelChoice,
+                         int sampleSizeChoice, int divisor, std::span<uint8_t> bin, FramePump& pump) {
     std::vector<uint8_t> file;
     if (!platform::ReadWholeFile(wavPath, file)) {
         return {kConvertRefused, kMsgOpenFileFailed};

@@ -2,14 +2,14 @@
 // or 16-bit samples, keeping every N-th sample frame (plain decimation, no filtering).
 #pragma once
 
+#include "korvix/audio/wav_file.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "korvix/audio/wav_file.h"
 
 namespace korvix::audio {
 
@@ -36,7 +36,7 @@ BinDataSize CalcBinDataSize(const WavReading& wav, int channelChoice, int sample
 // frame only counts; every few thousand ticks it looks at the clock and runs the pump when at
 // least `interval` has passed since the pump last ran.
 class FramePump {
-public:
+  public:
     static constexpr std::chrono::milliseconds kDefaultInterval{5};
 
     explicit FramePump(std::function<void()> pump = {}, std::chrono::nanoseconds interval = kDefaultInterval);
@@ -48,7 +48,7 @@ public:
     }
     int Runs() const { return runs_; }
 
-private:
+  private:
     static constexpr int kTicksPerClockRead = 4096;
     void Check();
 
@@ -71,9 +71,12 @@ struct SampleSource {
 // input does not allow ("Two Channel" on mono, none on stereo). No byte is read outside the data
 // chunk; bytes of the bin that no frame fills (a cut last frame, the second half when 8-bit
 // samples fill a bin sized for 16) are left as they are: the caller passes a zeroed bin.
-int Convert16To16(const SampleSource& in, int channelChoice, int divisor, std::span<uint8_t> bin, FramePump& pump);
-int Convert16To8(const SampleSource& in, int channelChoice, int divisor, std::span<uint8_t> bin, FramePump& pump);
-int Convert8To8(const SampleSource& in, int channelChoice, int divisor, std::span<uint8_t> bin, FramePump& pump);
+int Convert16To16(const SampleSource& in, int channelChoice, int divisor, std::span<uint8_t> bin,
+                  FramePump& pump);
+int Convert16To8(const SampleSource& in, int channelChoice, int divisor, std::span<uint8_t> bin,
+                 FramePump& pump);
+int Convert8To8(const SampleSource& in, int channelChoice, int divisor, std::span<uint8_t> bin,
+                FramePump& pump);
 
 struct ConvertResult {
     int code = kConvertOk;
@@ -82,7 +85,7 @@ struct ConvertResult {
 
 // Reads the WAV file again and fills `bin` (zeroed, S bytes) with the converter that the file's
 // sample size and the sample-size choice select.
-ConvertResult ConvertWav(const std::string& wavPath, const WavReading& wav, int channelChoice, int sampleSizeChoice,
-                         int divisor, std::span<uint8_t> bin, FramePump& pump);
+ConvertResult ConvertWav(const std::string& wavPath, const WavReading& wav, int channelChoice,
+                         int sampleSizeChoice, int divisor, std::span<uint8_t> bin, FramePump& pump);
 
 }  // namespace korvix::audio

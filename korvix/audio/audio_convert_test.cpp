@@ -2,9 +2,8 @@
 
 #include "korvix/audio/wav_fixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -58,8 +57,10 @@ TEST(AudioConvert, BinDataSize) {
         {0, 0, 0, kNoChannel, k16Bits, 1, 0, true},
     };
     for (const Case& c : cases) {
-        const BinDataSize s = CalcBinDataSize(Reading(c.channels, c.bits, c.dataSize), c.channel, c.sampleSize, c.divisor);
-        EXPECT_EQ(s.size, c.size) << c.channels << "ch " << c.bits << "bit D=" << c.dataSize << " N=" << c.divisor;
+        const BinDataSize s =
+            CalcBinDataSize(Reading(c.channels, c.bits, c.dataSize), c.channel, c.sampleSize, c.divisor);
+        EXPECT_EQ(s.size, c.size) << c.channels << "ch " << c.bits << "bit D=" << c.dataSize
+                                  << " N=" << c.divisor;
         EXPECT_EQ(s.warn8Bit, c.warning) << c.channels << "ch " << c.bits << "bit";
     }
 }
@@ -72,7 +73,8 @@ struct Fixture {
     SampleSource in;
 };
 
-Bytes Converted(Converter convert, const SampleSource& in, int channel, int divisor, size_t binSize, int expectCode = 0) {
+Bytes Converted(Converter convert, const SampleSource& in, int channel, int divisor, size_t binSize,
+                int expectCode = 0) {
     Bytes bin(binSize, 0);
     FramePump pump;
     EXPECT_EQ(convert(in, channel, divisor, bin, pump), expectCode);
@@ -143,11 +145,25 @@ TEST(AudioConvert, DecimationAndCuts) {
         {"1:16, 16-bit mono high bytes", Convert16To8, 1, 64, kLeftChannel, 16, 2, {1, 33}},
         {"1:16, 16-bit stereo two", Convert16To16, 2, 64, kTwoChannel, 16, 4, {0, 1, 2, 3}},
         // D = 10 is no whole number of 4-byte frames: the frame at 8 is still taken, the bin cut at S.
-        {"partial last frame, bin cut", Convert16To16, 2, 10, kTwoChannel, 1, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"partial last frame, bin cut",
+         Convert16To16,
+         2,
+         10,
+         kTwoChannel,
+         1,
+         10,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         // The right sample of the frame at 8 lies past the data: never taken from the next chunk.
         {"partial last frame, past the data", Convert16To16, 2, 10, kRightChannel, 1, 5, {2, 3, 6, 7, 0}},
         // An 8-bit file converted to "16bits": the doubled bin's second half stays zero.
-        {"8-bit into a 16-bit sized bin", Convert8To8, 1, 5, kLeftChannel, 1, 10, {0, 1, 2, 3, 4, 0, 0, 0, 0, 0}},
+        {"8-bit into a 16-bit sized bin",
+         Convert8To8,
+         1,
+         5,
+         kLeftChannel,
+         1,
+         10,
+         {0, 1, 2, 3, 4, 0, 0, 0, 0, 0}},
         {"empty bin", Convert16To16, 2, 64, kLeftChannel, 1, 0, {}},
         {"no data", Convert8To8, 1, 0, kLeftChannel, 1, 0, {}},
     };
@@ -203,7 +219,14 @@ TEST(AudioConvert, ConvertWavPicksTheConverterOrRefuses) {
         {stereo16, 2, 16, kNoChannel, k16Bits, 4, {kConvertRefused, kMsgFormatNotSupported}, Bytes(4, 0)},
         {mono8, 1, 8, kLeftChannel, k16Bits, 8, {}, {0, 1, 2, 3, 0, 0, 0, 0}},  // 8-bit, whatever the size
         {mono8, 1, 8, kTwoChannel, k8Bits, 4, {kConvertRefused, kMsgFormatNotSupported}, Bytes(4, 0)},
-        {dir.File("gone.wav"), 1, 8, kLeftChannel, k8Bits, 4, {kConvertRefused, kMsgOpenFileFailed}, Bytes(4, 0)},
+        {dir.File("gone.wav"),
+         1,
+         8,
+         kLeftChannel,
+         k8Bits,
+         4,
+         {kConvertRefused, kMsgOpenFileFailed},
+         Bytes(4, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + std::to_string(c.channel) + "/" + std::to_string(c.sampleSize));

@@ -46,11 +46,12 @@ QPushButton* NewButton(const char* caption, const char* name) {
 
 // The window's side of a Convert: message boxes, the save dialog and the message pump.
 class TForm7::Host : public audio::AudioHost {
-public:
+  public:
     explicit Host(TForm7& form) : f_(form) {}
 
     void ShowMessage(const std::string& text) override { platform::ui::ShowMessage(Q(text)); }
-    std::optional<std::string> AskOutputFile(const std::string& proposedName, const std::string& filter) override {
+    std::optional<std::string> AskOutputFile(const std::string& proposedName,
+                                             const std::string& filter) override {
         f_.SaveDialog1.fileName = Q(proposedName);
         f_.SaveDialog1.filter = Q(filter);
         if (!f_.SaveDialog1.Execute(&f_)) {
@@ -60,7 +61,7 @@ public:
     }
     void ProcessMessages() override { platform::ui::ProcessMessages(); }
 
-private:
+  private:
     TForm7& f_;
 };
 
@@ -116,17 +117,18 @@ void TForm7::BuildBinGroup() {
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     auto* form = new QFormLayout(GroupBox2);
     form->setLabelAlignment(Qt::AlignRight);
-    ComboBoxChannel = AddCombo(form, "Sound Channels:   ",
-                               {QStringLiteral("Left Channel"), QStringLiteral("Right Channel"),
-                                QStringLiteral("Two Channel")},
-                               "ComboBoxChannel");
-    ComboBoxBitSample = AddCombo(form, "BitsPerSample:   ",
-                                 {QStringLiteral("8bits"), QStringLiteral("16bits"), QStringLiteral("??bits")},
-                                 "ComboBoxBitSample");
+    ComboBoxChannel = AddCombo(
+        form, "Sound Channels:   ",
+        {QStringLiteral("Left Channel"), QStringLiteral("Right Channel"), QStringLiteral("Two Channel")},
+        "ComboBoxChannel");
+    ComboBoxBitSample = AddCombo(
+        form,
+        "BitsPerSample:   ", {QStringLiteral("8bits"), QStringLiteral("16bits"), QStringLiteral("??bits")},
+        "ComboBoxBitSample");
     ComboBoxBitSample->setCurrentIndex(audio::k8Bits);
     ComboBoxSpeed = AddCombo(form, "Speed:  ",
-                             {QStringLiteral("1:1"), QStringLiteral("1:2"), QStringLiteral("1:4"), QStringLiteral("1:8"),
-                              QStringLiteral("1:16")},
+                             {QStringLiteral("1:1"), QStringLiteral("1:2"), QStringLiteral("1:4"),
+                              QStringLiteral("1:8"), QStringLiteral("1:16")},
                              "ComboBoxSpeed");
     ComboBoxSpeed->setCurrentIndex(0);
     EditBinDataSize = AddValueEdit(form, "BinDataSize:   ", "EditBinDataSize");

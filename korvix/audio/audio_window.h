@@ -2,16 +2,16 @@
 // into an audio bin with its parameter block. Close only hides it, so the file and the choices stay.
 #pragma once
 
-#include <chrono>
-#include <memory>
-#include <string>
-
-#include <QWidget>
-
 #include "korvix/audio/audio_bin.h"
 #include "korvix/audio/wav_file.h"
 #include "korvix/picture/output_file.h"
 #include "platform/ui/file_dialog.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <string>
 
 class QGroupBox;
 class QLineEdit;
@@ -24,7 +24,7 @@ class TextComboBox;
 class TForm7 : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm7(QWidget* parent = nullptr);
     ~TForm7() override;
 
@@ -75,7 +75,7 @@ public:
     // How often a conversion lets window messages run at most.
     std::chrono::nanoseconds pumpInterval = korvix::audio::FramePump::kDefaultInterval;
 
-private:
+  private:
     class Host;
 
     void BuildFileRow();

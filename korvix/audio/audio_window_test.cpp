@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +23,7 @@ using platform::ui::FileDialog;
 using platform::ui::MessageEvent;
 
 class AudioWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::ui::SetMessageHandler([this](const MessageEvent& e) {
             messages.push_back(e.text.toStdString());
@@ -84,8 +83,9 @@ TEST_F(AudioWindowTest, StartsAsDesigned) {
     EXPECT_EQ(form.ComboBoxSpeed->itemText(4), "1:16");
     EXPECT_TRUE(form.EditFileName->text().isEmpty());
     EXPECT_FALSE(form.EditFileName->isReadOnly());
-    for (QLineEdit* edit : {form.EditWavFilesSize, form.EditPCMFormat, form.EditChannels, form.EditSamplesPerSec,
-                            form.EditAvgBytesPerSec, form.EditBitsPerSample, form.EditDataSize, form.EditBinDataSize}) {
+    for (QLineEdit* edit :
+         {form.EditWavFilesSize, form.EditPCMFormat, form.EditChannels, form.EditSamplesPerSec,
+          form.EditAvgBytesPerSec, form.EditBitsPerSample, form.EditDataSize, form.EditBinDataSize}) {
         EXPECT_EQ(edit->text(), "0") << edit->objectName().toStdString();
         EXPECT_TRUE(edit->isReadOnly());
     }

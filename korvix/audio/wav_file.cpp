@@ -15,16 +15,18 @@ constexpr uint64_t kChunkHeaderSize = 8;
 
 // Little-endian fields at fixed offsets; a byte past the end of the file reads as 0.
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
     uint8_t U8(uint64_t at) const { return at < bytes_.size() ? bytes_[at] : 0; }
     uint16_t U16(uint64_t at) const { return static_cast<uint16_t>(U8(at) | U8(at + 1) << 8); }
     uint32_t U32(uint64_t at) const { return U16(at) | static_cast<uint32_t>(U16(at + 2)) << 16; }
-    ChunkId Id(uint64_t at) const { return {char(U8(at)), char(U8(at + 1)), char(U8(at + 2)), char(U8(at + 3))}; }
+    ChunkId Id(uint64_t at) const {
+        return {char(U8(at)), char(U8(at + 1)), char(U8(at + 2)), char(U8(at + 3))};
+    }
     ChunkHeader Chunk(uint64_t at) const { return {Id(at), U32(at + 4)}; }
 
-private:
+  private:
     std::span<const uint8_t> bytes_;
 };
 

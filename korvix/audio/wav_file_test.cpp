@@ -3,7 +3,6 @@
 #include "korvix/audio/wav_fixtures.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,77 +24,129 @@ using Messages = std::vector<std::string>;
 const std::string kBits24 = "Can't support 24 BitsPerSample wav files";
 const std::string kChannels6 = "Can't support 6 channels wav files";
 
+struct Data {
+    bool found;
+    uint64_t start;
+    uint64_t size;
+};
+const Data kNoData{false, 0, 0};
+
+struct Choices {
+    bool supported;
+    std::optional<int> channelPreset;
+    int sampleSizePreset;
+    bool channelBox;
+    bool sampleSizeBox;
+};
+const Choices kStereo16Choices{true, kTwoChannel, k16Bits, true, true};
+
 TEST(WavHeader, ReadingTable) {
     struct Case {
         const char* name;
         Bytes file;
-        bool hasData;
-        uint64_t dataStart;
-        uint64_t dataSize;
-        bool supported;
+        Data data;
+        Choices choices;
         Messages messages;
-        std::optional<int> channelPreset;
-        int sampleSizePreset;
-        bool channelBox;
-        bool sampleSizeBox;
     };
     const Bytes data8 = Chunk("data", Pattern(8));
+    const Bytes head = WavHead(kStereo16);
     const Case cases[] = {
-        {"canonical 44-byte header", Concat({WavHead(kStereo16), data8}), true, 44, 8, true, {}, kTwoChannel, k16Bits,
-         true, true},
-        {"18-byte fmt chunk: the walk starts at 38", Concat({WavHead({.fmtSize = 18}), data8}), true, 46, 8, true, {},
-         kTwoChannel, k16Bits, true, true},
-        {"LIST before data", Concat({WavHead(kStereo16), Chunk("LIST", Bytes(10, 'x')), data8}), true, 62, 8, true, {},
-         kTwoChannel, k16Bits, true, true},
-        {"fact before, LIST after data", Concat({WavHead(kStereo16), Chunk("fact", Bytes(4, 1)), data8,
-                                                 Chunk("LIST", Bytes(6, 'x'))}),
-         true, 56, 8, true, {}, kTwoChannel, k16Bits, true, true},
-        {"JUNK before data ends the walk", Concat({WavHead(kStereo16), Chunk("JUNK", Bytes(4)), data8}), false, 0, 0,
-         true, {kMsgErrorChunk}, kTwoChannel, k16Bits, true, true},
-        {"JUNK after data keeps the data", Concat({WavHead(kStereo16), data8, Chunk("JUNK", Bytes(4))}), true, 44, 8,
-         true, {kMsgErrorChunk}, kTwoChannel, k16Bits, true, true},
-        {"ids are case-sensitive", Concat({WavHead(kStereo16), Chunk("Data", Bytes(4))}), false, 0, 0, true,
-         {kMsgErrorChunk}, kTwoChannel, k16Bits, true, true},
+        {"canonical 44-byte header", Concat({head, data8}), {true, 44, 8}, kStereo16Choices, {}},
+        {"18-byte fmt chunk: the walk starts at 38",
+         Concat({WavHead({.fmtSize = 18}), data8}),
+         {true, 46, 8},
+         kStereo16Choices,
+         {}},
+        {"LIST before data",
+         Concat({head, Chunk("LIST", Bytes(10, 'x')), data8}),
+         {true, 62, 8},
+         kStereo16Choices,
+         {}},
+        {"fact before, LIST after data",
+         Concat({head, Chunk("fact", Bytes(4, 1)), data8, Chunk("LIST", Bytes(6, 'x'))}),
+         {true, 56, 8},
+         kStereo16Choices,
+         {}},
+        {"JUNK before data ends the walk",
+         Concat({head, Chunk("JUNK", Bytes(4)), data8}),
+         kNoData,
+         kStereo16Choices,
+         {kMsgErrorChunk}},
+        {"JUNK after data keeps the data",
+         Concat({head, data8, Chunk("JUNK", Bytes(4))}),
+         {true, 44, 8},
+         kStereo16Choices,
+         {kMsgErrorChunk}},
+        {"ids are case-sensitive",
+         Concat({head, Chunk("Data", Bytes(4))}),
+         kNoData,
+         kStereo16Choices,
+         {kMsgErrorChunk}},
         {"8-bit mono, odd sample count and its pad byte",
-         Concat({WavHead(kMono8), Chunk("data", Pattern(5)), Chunk("LIST", Bytes(6, 'x'))}), true, 44, 5, true, {},
-         kLeftChannel, k8Bits, true, true},
-        {"24-bit stereo", Concat({WavHead({.bits = 24}), Chunk("data", Pattern(12))}), true, 44, 12, false, {kBits24},
-         kTwoChannel, kUnknownBits, true, false},
-        {"6 channels, 24 bits: both messages, channel first", Concat({WavHead({.channels = 6, .bits = 24}), data8}),
-         true, 44, 8, false, {kChannels6, kBits24}, std::nullopt, kUnknownBits, false, false},
-        {"6 channels, 16 bits", Concat({WavHead({.channels = 6}), data8}), true, 44, 8, false, {kChannels6},
-         std::nullopt, k16Bits, false, true},
-        {"A-law tag 6, 8 bits: plain samples", Concat({WavHead({.tag = 6, .bits = 8}), data8}), true, 44, 8, true, {},
-         kTwoChannel, k8Bits, true, true},
-        {"empty file", {}, false, 0, 0, false,
-         {"Can't support 0 channels wav files", "Can't support 0 BitsPerSample wav files"}, std::nullopt,
-         kUnknownBits, false, false},
-        {"cut inside the fmt record: missing bytes are 0", Cut(Concat({WavHead(kStereo16), data8}), 24), false, 0, 0,
-         false, {"Can't support 0 BitsPerSample wav files"}, kTwoChannel, kUnknownBits, true, false},
+         Concat({WavHead(kMono8), Chunk("data", Pattern(5)), Chunk("LIST", Bytes(6, 'x'))}),
+         {true, 44, 5},
+         {true, kLeftChannel, k8Bits, true, true},
+         {}},
+        {"24-bit stereo",
+         Concat({WavHead({.bits = 24}), Chunk("data", Pattern(12))}),
+         {true, 44, 12},
+         {false, kTwoChannel, kUnknownBits, true, false},
+         {kBits24}},
+        {"6 channels, 24 bits: both messages, channel first",
+         Concat({WavHead({.channels = 6, .bits = 24}), data8}),
+         {true, 44, 8},
+         {false, std::nullopt, kUnknownBits, false, false},
+         {kChannels6, kBits24}},
+        {"6 channels, 16 bits",
+         Concat({WavHead({.channels = 6}), data8}),
+         {true, 44, 8},
+         {false, std::nullopt, k16Bits, false, true},
+         {kChannels6}},
+        {"A-law tag 6, 8 bits: plain samples",
+         Concat({WavHead({.tag = 6, .bits = 8}), data8}),
+         {true, 44, 8},
+         {true, kTwoChannel, k8Bits, true, true},
+         {}},
+        {"empty file",
+         {},
+         kNoData,
+         {false, std::nullopt, kUnknownBits, false, false},
+         {"Can't support 0 channels wav files", "Can't support 0 BitsPerSample wav files"}},
+        {"cut inside the fmt record: missing bytes are 0",
+         Cut(Concat({head, data8}), 24),
+         kNoData,
+         {false, kTwoChannel, kUnknownBits, true, false},
+         {"Can't support 0 BitsPerSample wav files"}},
         {"chunk size 0xFFFFFFF8 ends the walk",
-         Concat({WavHead(kStereo16), Chunk("LIST", Bytes(4), 0xFFFFFFF8), data8}), false, 0, 0, true, {}, kTwoChannel,
-         k16Bits, true, true},
+         Concat({head, Chunk("LIST", Bytes(4), 0xFFFFFFF8), data8}),
+         kNoData,
+         kStereo16Choices,
+         {}},
         {"data size past the end is cut to the bytes present",
-         Concat({WavHead(kStereo16), Chunk("data", Pattern(8), 0xFFFFFFF8)}), true, 44, 8, true, {}, kTwoChannel,
-         k16Bits, true, true},
-        {"fewer than 8 bytes left end the walk quietly", Concat({WavHead(kStereo16), data8, Bytes{'J', 'U', 'N', 'K', 1}}),
-         true, 44, 8, true, {}, kTwoChannel, k16Bits, true, true},
-        {"no data chunk", Concat({WavHead(kStereo16), Chunk("LIST", Bytes(6))}), false, 0, 0, true, {}, kTwoChannel,
-         k16Bits, true, true},
+         Concat({head, Chunk("data", Pattern(8), 0xFFFFFFF8)}),
+         {true, 44, 8},
+         kStereo16Choices,
+         {}},
+        {"fewer than 8 bytes left end the walk quietly",
+         Concat({head, data8, Bytes{'J', 'U', 'N', 'K', 1}}),
+         {true, 44, 8},
+         kStereo16Choices,
+         {}},
+        {"no data chunk", Concat({head, Chunk("LIST", Bytes(6))}), kNoData, kStereo16Choices, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const WavReading r = ReadWavHeader(c.file);
         EXPECT_EQ(r.fileSize, c.file.size());
-        EXPECT_EQ(r.hasData, c.hasData);
-        EXPECT_EQ(r.dataStart, c.dataStart);
-        EXPECT_EQ(r.dataSize, c.dataSize);
-        EXPECT_EQ(r.supported, c.supported);
+        EXPECT_EQ(r.hasData, c.data.found);
+        EXPECT_EQ(r.dataStart, c.data.start);
+        EXPECT_EQ(r.dataSize, c.data.size);
+        EXPECT_EQ(r.supported, c.choices.supported);
+        EXPECT_EQ(r.channelPreset, c.choices.channelPreset);
+        EXPECT_EQ(r.sampleSizePreset, c.choices.sampleSizePreset);
+        EXPECT_EQ(r.channelBoxEnabled, c.choices.channelBox);
+        EXPECT_EQ(r.sampleSizeBoxEnabled, c.choices.sampleSizeBox);
         EXPECT_EQ(r.messages, c.messages);
-        EXPECT_EQ(r.channelPreset, c.channelPreset);
-        EXPECT_EQ(r.sampleSizePreset, c.sampleSizePreset);
-        EXPECT_EQ(r.channelBoxEnabled, c.channelBox);
-        EXPECT_EQ(r.sampleSizeBoxEnabled, c.sampleSizeBox);
     }
 }
 

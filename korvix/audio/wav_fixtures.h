@@ -1,17 +1,16 @@
 // Small WAV files built byte by byte for the audio tests.
 #pragma once
 
+#include "platform/files/files.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "platform/files/files.h"
 
 namespace korvix::audio::test {
 
@@ -94,7 +93,7 @@ inline Bytes WavFile(const Format& f, const Bytes& data) {
 
 // A temporary folder removed with the object.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "audio_XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) {
@@ -111,8 +110,8 @@ public:
     std::string File(const std::string& name) const { return (path_ / name).string(); }
     std::string Write(const std::string& name, const Bytes& bytes) const {
         const std::string path = File(name);
-        EXPECT_TRUE(platform::WriteNewFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                                                  bytes.size())));
+        EXPECT_TRUE(platform::WriteNewFile(
+            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
         return path;
     }
     static Bytes Read(const std::string& path) {
@@ -125,7 +124,7 @@ public:
         return std::string(bytes.begin(), bytes.end());
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
