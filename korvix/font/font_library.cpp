@@ -210,7 +210,7 @@ RunResult FontGenerator::Write(const std::vector<uint8_t>& bytes, const char* ok
     return RunResult::Written;
 }
 
-RunResult FontGenerator::GenerateFontLibrary(CodeTable table, bool traditionalMode, const GlyphSettings& settings,
+RunResult FontGenerator::GenerateFontLibrary(CodeTable table, bool traditionalMode, GlyphSettings settings,
                                              std::string_view startCodeText, std::string_view endCodeText,
                                              GlyphSource& source) {
     if (running_) {
@@ -243,7 +243,7 @@ RunResult FontGenerator::GenerateFontLibrary(CodeTable table, bool traditionalMo
     return Write(library, LibraryOkMessage(effective));
 }
 
-RunResult FontGenerator::MakeStringFontBin(const GlyphSettings& settings, GlyphSource& source) {
+RunResult FontGenerator::MakeStringFontBin(GlyphSettings settings, GlyphSource& source) {
     if (running_) {
         return RunResult::Busy;
     }

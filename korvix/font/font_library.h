@@ -100,18 +100,19 @@ enum class RunResult {
     Busy,        // another run is under way: nothing done
 };
 
-// The two runs of the font window. Each takes its settings once at its start; while one runs
-// (it processes window messages after every glyph) a second start is refused.
+// The two runs of the font window. Each takes its settings once at its start (a copy, and the
+// glyph source must keep its font and text offset for the run); while one runs (it processes
+// window messages after every glyph) a second start is refused.
 class FontGenerator {
 public:
     explicit FontGenerator(FontHost& host) : host_(host) {}
 
     // "Make Bin" for one code table; in the traditional-locale mode always BIG5 with the colour
     // renderer. Under "UniCode" the range is read from the two code edits' texts.
-    RunResult GenerateFontLibrary(CodeTable table, bool traditionalMode, const GlyphSettings& settings,
+    RunResult GenerateFontLibrary(CodeTable table, bool traditionalMode, GlyphSettings settings,
                                   std::string_view startCodeText, std::string_view endCodeText, GlyphSource& source);
     // "String Bin": a text file chosen by the user, drawn with the gray renderer.
-    RunResult MakeStringFontBin(const GlyphSettings& settings, GlyphSource& source);
+    RunResult MakeStringFontBin(GlyphSettings settings, GlyphSource& source);
     // The open dialog and the file's text: 0 text loaded, 1 empty name (no message), -1 unreadable
     // file (after "Fail to Open the file").
     int LoadStringText();

@@ -120,6 +120,15 @@ TEST_F(FontLibrary, LibrariesHoldEveryCodeInItsSlot) {
     EXPECT_EQ(host.runningChanges, (std::vector<bool>{true, false, true, false, true, false, true, false, true, false}));
 }
 
+TEST_F(FontLibrary, TraditionalLocaleModeBuildsBig5InColour) {
+    setenv("LC_ALL", "zh_TW.UTF-8", 1);
+    host.outputName = Bin();
+    testing::PatternSource plain;  // paper only: red 73, below the default limit
+    EXPECT_EQ(generator.GenerateFontLibrary(CodeTable::GB2312, true, settings, "", "", plain), RunResult::Written);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"BIG5 Font Lib ok"});
+    EXPECT_EQ(ReadBytes(Bin()), Bytes(450560, 0xFF));
+}
+
 TEST_F(FontLibrary, UnicodeRanges) {
     host.outputName = Bin();
     ASSERT_EQ(Generate(CodeTable::UniCode), RunResult::Written);

@@ -24,7 +24,7 @@ inline constexpr int kDefaultPixelSize = 14;
 QFont DefaultGlyphFont();
 
 // Draws text into an image: a GlyphSource for the core. A font given in points is drawn at its
-// size in pixels at 96 dots per inch, so glyphs never depend on the screen.
+// size in pixels at 96 dots per inch, and always fully hinted, so glyphs never depend on the screen.
 class QtGlyphSource : public GlyphSource {
 public:
     QtGlyphSource(const QFont& font, QPoint textOffset);

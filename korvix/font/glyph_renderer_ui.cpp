@@ -58,6 +58,9 @@ void QtGlyphSource::SetFont(const QFont& font) {
     if (font_.pixelSize() <= 0 && font_.pointSizeF() > 0) {
         font_.setPixelSize(int(std::lround(font_.pointSizeF() * kGlyphDpi / 72.0)));
     }
+    // The default hinting follows the screen (none on a scaled one); a fixed one keeps every
+    // glyph's bits the same on any screen.
+    font_.setHintingPreference(QFont::PreferFullHinting);
     if (painter_) {
         painter_->setFont(font_);
     }
