@@ -2,18 +2,17 @@
 // pump, beside a plain loop that draws and packs 20,902 CJK glyphs with one painter on one image.
 // Each benchmark runs once per repetition: the first repetition draws every glyph for the first
 // time (a user's run), the later ones find them in Qt's glyph cache.
-#include <benchmark/benchmark.h>
-#include <stdlib.h>
+#include "korvix/font/font_library.h"
+#include "korvix/font/glyph_renderer.h"
+#include "platform/ui/test_application.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QProgressBar>
 
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <vector>
-
-#include "korvix/font/font_library.h"
-#include "korvix/font/glyph_renderer.h"
-#include "platform/ui/test_application.h"
 
 namespace {
 
@@ -78,7 +77,9 @@ void BM_Library(benchmark::State& state, CodeTable table, int size) {
     state.SetItemsProcessed(state.iterations() * CodeCount(table, UnicodeRange{}));
 }
 
-void Once(benchmark::internal::Benchmark* b) { b->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond); }
+void Once(benchmark::internal::Benchmark* b) {
+    b->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+}
 
 BENCHMARK(BM_PlainLoop)->Name("PlainLoop16")->Apply(Once);
 BENCHMARK_CAPTURE(BM_Library, Gb2312_16, CodeTable::GB2312, 16)->Apply(Once);

@@ -9,17 +9,19 @@ namespace {
 
 constexpr int64_t kGb2312Slots = 8352;
 constexpr int64_t kGbkSlots = 32190;
-constexpr int kGb2312Trails = 94;   // 0xA1-0xFE
-constexpr int kBig5Trails = 160;    // 0x40-0x7F, 0xA0-0xFF
-constexpr int kGbkTrails = 191;     // 0x40-0xFE
+constexpr int kGb2312Trails = 94;  // 0xA1-0xFE
+constexpr int kBig5Trails = 160;   // 0x40-0x7F, 0xA0-0xFF
+constexpr int kGbkTrails = 191;    // 0x40-0xFE
 
-constexpr uint16_t kSampleGb2312 = 0xBBAA;  // 华
-constexpr uint16_t kSampleBig5 = 0xB5D8;    // 華
-constexpr uint16_t kSampleUnicode = 0xAC00; // 가
+constexpr uint16_t kSampleGb2312 = 0xBBAA;   // 华
+constexpr uint16_t kSampleBig5 = 0xB5D8;     // 華
+constexpr uint16_t kSampleUnicode = 0xAC00;  // 가
 
 std::string CodeBytes(uint16_t code) { return {char(code >> 8), char(code & 0xFF)}; }
 
-std::u16string FromAnsi(std::string_view bytes) { return platform::CodePageToUtf16(bytes, platform::AnsiCodePage()); }
+std::u16string FromAnsi(std::string_view bytes) {
+    return platform::CodePageToUtf16(bytes, platform::AnsiCodePage());
+}
 
 }  // namespace
 

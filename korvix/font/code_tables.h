@@ -2,11 +2,11 @@
 // character is drawn for each code.
 #pragma once
 
+#include "korvix/font/glyph.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "korvix/font/glyph.h"
 
 namespace korvix::font {
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-
 #include <string>
 
 namespace korvix::font {
@@ -38,12 +37,15 @@ TEST_F(CodeTables, SlotLayouts) {
         uint16_t code;
     };
     const Slot kSlots[] = {
-        {CodeTable::GB2312, 0, 0xA1A1},    {CodeTable::GB2312, 1, 0xA1A2},     {CodeTable::GB2312, 93, 0xA1FE},
-        {CodeTable::GB2312, 94, 0xA2A1},   {CodeTable::GB2312, 1410, 0xB0A1},  {CodeTable::GB2312, 8177, 0xF7FE},
-        {CodeTable::BIG5, 0, 0xA140},      {CodeTable::BIG5, 63, 0xA17F},      {CodeTable::BIG5, 64, 0xA1A0},
-        {CodeTable::BIG5, 159, 0xA1FF},    {CodeTable::BIG5, 160, 0xA240},     {CodeTable::BIG5, 14079, 0xF8FF},
-        {CodeTable::GBK, 0, 0x8140},       {CodeTable::GBK, 63, 0x817F},       {CodeTable::GBK, 190, 0x81FE},
-        {CodeTable::GBK, 191, 0x8240},     {CodeTable::GBK, 24065, 0xFEFE},    {CodeTable::UniCode, 0, 0xAC00},
+        {CodeTable::GB2312, 0, 0xA1A1},      {CodeTable::GB2312, 1, 0xA1A2},
+        {CodeTable::GB2312, 93, 0xA1FE},     {CodeTable::GB2312, 94, 0xA2A1},
+        {CodeTable::GB2312, 1410, 0xB0A1},   {CodeTable::GB2312, 8177, 0xF7FE},
+        {CodeTable::BIG5, 0, 0xA140},        {CodeTable::BIG5, 63, 0xA17F},
+        {CodeTable::BIG5, 64, 0xA1A0},       {CodeTable::BIG5, 159, 0xA1FF},
+        {CodeTable::BIG5, 160, 0xA240},      {CodeTable::BIG5, 14079, 0xF8FF},
+        {CodeTable::GBK, 0, 0x8140},         {CodeTable::GBK, 63, 0x817F},
+        {CodeTable::GBK, 190, 0x81FE},       {CodeTable::GBK, 191, 0x8240},
+        {CodeTable::GBK, 24065, 0xFEFE},     {CodeTable::UniCode, 0, 0xAC00},
         {CodeTable::UniCode, 11171, 0xD7A3},
     };
     for (const Slot& s : kSlots) {
@@ -60,16 +62,16 @@ TEST_F(CodeTables, CharacterForCode) {
         RenderKind kind;
     };
     const Case kCases[] = {
-        {CodeTable::GB2312, false, 0xBBAA, u"\u534E", RenderKind::Gray},             // 华
-        {CodeTable::GB2312, false, 0xC7AC, u"\u4E7E", RenderKind::Gray},             // 乾 stays itself
-        {CodeTable::GB2312, false, 0xC841, u"\u534E", RenderKind::Gray},             // GBK 華 drawn simplified
+        {CodeTable::GB2312, false, 0xBBAA, u"\u534E", RenderKind::Gray},  // 华
+        {CodeTable::GB2312, false, 0xC7AC, u"\u4E7E", RenderKind::Gray},  // 乾 stays itself
+        {CodeTable::GB2312, false, 0xC841, u"\u534E", RenderKind::Gray},  // GBK 華 drawn simplified
         {CodeTable::TraditionalGB2312, false, 0xBBAA, u"\u83EF", RenderKind::Gray},  // 華
         {CodeTable::BIG5, false, 0xB5D8, u"\u83EF", RenderKind::Gray},               // 華 through GBK C8 41
-        {CodeTable::BIG5, false, 0xA145, u"?", RenderKind::Gray},                    // ‧ is not in code page 936
-        {CodeTable::BIG5, false, 0xA1A0, u"?", RenderKind::Gray},                    // undefined in BIG5
+        {CodeTable::BIG5, false, 0xA145, u"?", RenderKind::Gray},  // ‧ is not in code page 936
+        {CodeTable::BIG5, false, 0xA1A0, u"?", RenderKind::Gray},  // undefined in BIG5
         {CodeTable::GBK, false, 0xC841, u"\u83EF", RenderKind::Gray},
         {CodeTable::GBK, false, 0x8140, u"\u4E02", RenderKind::Gray},
-        {CodeTable::UniCode, false, 0xAC00, u"\uAC00", RenderKind::Gray},             // 가
+        {CodeTable::UniCode, false, 0xAC00, u"\uAC00", RenderKind::Gray},  // 가
         {CodeTable::UniCode, false, 0x0000, u"", RenderKind::Gray},
         // The traditional-locale mode always draws BIG5 bytes, read in its code page, in colour.
         {CodeTable::GB2312, true, 0x41A1, u"A?", RenderKind::Coloured},

@@ -1,12 +1,12 @@
 #include "korvix/font/font_library.h"
 
-#include <cerrno>
-
 #include "korvix/font/hex_code.h"
 #include "korvix/picture/batch.h"
 #include "korvix/picture/output_file.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
+
+#include <cerrno>
 
 namespace korvix::font {
 
@@ -63,8 +63,9 @@ std::string CheckLibrary(CodeTable table, UnicodeRange range, const GlyphSetting
     return refusal;
 }
 
-BuildResult BuildFontLibrary(CodeTable table, bool traditionalMode, UnicodeRange range, const GlyphSettings& settings,
-                             GlyphSource& source, const RunControl& control, std::vector<uint8_t>& library) {
+BuildResult BuildFontLibrary(CodeTable table, bool traditionalMode, UnicodeRange range,
+                             const GlyphSettings& settings, GlyphSource& source, const RunControl& control,
+                             std::vector<uint8_t>& library) {
     const int64_t glyphBytes = GlyphSizeOf(settings).bytes;
     const int64_t total = SlotCount(table, range) * glyphBytes;
     const int64_t codes = CodeCount(table, range);
@@ -99,7 +100,8 @@ std::u16string StringFontCharacters(std::u16string_view text) {
 }
 
 uint16_t StringFontCode(char16_t character) {
-    const std::string ansi = platform::Utf16ToCodePage(std::u16string_view(&character, 1), platform::AnsiCodePage());
+    const std::string ansi =
+        platform::Utf16ToCodePage(std::u16string_view(&character, 1), platform::AnsiCodePage());
     if (ansi.size() >= 2) {
         return uint16_t(uint8_t(ansi[0]) << 8 | uint8_t(ansi[1]));
     }
@@ -188,8 +190,8 @@ private:
 
 RunControl FontGenerator::Control() {
     RunControl control;
-    control.progress = ProgressSink([](void* host, int position) { static_cast<FontHost*>(host)->SetProgress(position); },
-                                    &host_);
+    control.progress = ProgressSink(
+        [](void* host, int position) { static_cast<FontHost*>(host)->SetProgress(position); }, &host_);
     control.pump = [this] { host_.ProcessMessages(); };
     control.abort = &abort_;
     return control;
@@ -197,7 +199,8 @@ RunControl FontGenerator::Control() {
 
 RunResult FontGenerator::Write(const std::vector<uint8_t>& bytes, const char* okMessage) {
     const std::optional<std::string> chosen = host_.AskOutputFile(kProposedFontName, picture::kOutputFilter);
-    const picture::OutputResult written = picture::WriteFontBin(chosen.has_value(), chosen.value_or(""), bytes);
+    const picture::OutputResult written =
+        picture::WriteFontBin(chosen.has_value(), chosen.value_or(""), bytes);
     if (!written.message.empty()) {
         host_.ShowMessage(written.message);
     }

@@ -3,16 +3,16 @@
 // of the font window that build and write them.
 #pragma once
 
+#include "korvix/font/code_tables.h"
+#include "korvix/font/glyph.h"
+#include "korvix/picture/pixel_formats.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "korvix/font/code_tables.h"
-#include "korvix/font/glyph.h"
-#include "korvix/picture/pixel_formats.h"
 
 namespace korvix::font {
 
@@ -50,8 +50,9 @@ std::string CheckLibrary(CodeTable table, UnicodeRange range, const GlyphSetting
 // Fills `library` (N x Sg bytes, zero tail) with the glyph of every code in slot order. After
 // each glyph except the one that fills the buffer: abort check, progress, pump. The range must
 // not be reversed and CheckLibrary must have passed.
-BuildResult BuildFontLibrary(CodeTable table, bool traditionalMode, UnicodeRange range, const GlyphSettings& settings,
-                             GlyphSource& source, const RunControl& control, std::vector<uint8_t>& library);
+BuildResult BuildFontLibrary(CodeTable table, bool traditionalMode, UnicodeRange range,
+                             const GlyphSettings& settings, GlyphSource& source, const RunControl& control,
+                             std::vector<uint8_t>& library);
 
 // The characters of a string font: every UTF-16 unit of the text's lines, line breaks (CR LF, CR
 // or LF) not counted.
@@ -82,7 +83,8 @@ public:
     virtual void AddMemoLine(const std::string& line) = 0;
     // The save dialog with the proposed name and filter: the chosen name, or nullopt when it was
     // cancelled. The window lets the dialog close (about 50 ms) before it returns.
-    virtual std::optional<std::string> AskOutputFile(const std::string& proposedName, const std::string& filter) = 0;
+    virtual std::optional<std::string> AskOutputFile(const std::string& proposedName,
+                                                     const std::string& filter) = 0;
     // Runs the text file's open dialog and returns the name it then holds, confirmed or not
     // (after a cancel the previous choice; empty when there never was one).
     virtual std::string AskTextFile() = 0;
@@ -110,7 +112,8 @@ public:
     // "Make Bin" for one code table; in the traditional-locale mode always BIG5 with the colour
     // renderer. Under "UniCode" the range is read from the two code edits' texts.
     RunResult GenerateFontLibrary(CodeTable table, bool traditionalMode, GlyphSettings settings,
-                                  std::string_view startCodeText, std::string_view endCodeText, GlyphSource& source);
+                                  std::string_view startCodeText, std::string_view endCodeText,
+                                  GlyphSource& source);
     // "String Bin": a text file chosen by the user, drawn with the gray renderer.
     RunResult MakeStringFontBin(GlyphSettings settings, GlyphSource& source);
     // The open dialog and the file's text: 0 text loaded, 1 empty name (no message), -1 unreadable

@@ -1,15 +1,14 @@
 #include "korvix/font/font_library.h"
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "korvix/font/glyph_fakes.h"
 #include "korvix/picture/picture_fixtures.h"
 #include "platform/files/files.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string>
+#include <vector>
 
 namespace korvix::font {
 namespace {
@@ -32,7 +31,8 @@ public:
     }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void AddMemoLine(const std::string& line) override { memo.push_back(line); }
-    std::optional<std::string> AskOutputFile(const std::string& proposedName, const std::string& filter) override {
+    std::optional<std::string> AskOutputFile(const std::string& proposedName,
+                                             const std::string& filter) override {
         dialogs.push_back(proposedName + "|" + filter);
         return outputName;
     }
@@ -85,12 +85,21 @@ TEST_F(FontLibrary, LibrariesHoldEveryCodeInItsSlot) {
         std::vector<Edge> edges;
     };
     const Case kCases[] = {
-        {CodeTable::GB2312, 267264, 174, "GB2312 Font Lib ok",
+        {CodeTable::GB2312,
+         267264,
+         174,
+         "GB2312 Font Lib ok",
          {{0, 0x3000}, {1, 0x3001}, {1410, 0x554A}, {8177, 0x9F44}}},  // A1A1, A1A2, B0A1 啊, F7FE 齄
         {CodeTable::TraditionalGB2312, 267264, 174, "繁体GB2312 Font Lib ok", {{2453, 0x83EF}}},  // BBAA 華
-        {CodeTable::BIG5, 450560, 0, "BIG5 Font Lib ok",
+        {CodeTable::BIG5,
+         450560,
+         0,
+         "BIG5 Font Lib ok",
          {{0, 0x3000}, {62, 0xFE5A}, {63, '?'}, {64, '?'}, {3320, 0x83EF}, {14078, 0x7E9A}, {14079, '?'}}},
-        {CodeTable::GBK, 1030080, 8124, "GB2312 Font Lib ok",
+        {CodeTable::GBK,
+         1030080,
+         8124,
+         "GB2312 Font Lib ok",
          {{0, 0x4E02}, {63, '?'}, {191, 0x4FA4}, {13562, 0x83EF}}},  // 8140, 817F, 8240, C841
         {CodeTable::UniCode, 357504, 0, "UniCode Font Lib ok", {{0, 0xAC00}, {11171, 0xD7A3}}},
     };
@@ -117,14 +126,16 @@ TEST_F(FontLibrary, LibrariesHoldEveryCodeInItsSlot) {
         EXPECT_EQ(host.progress.back(), 100);
     }
     EXPECT_EQ(host.dialogs.front(), "Font_|*.bin");
-    EXPECT_EQ(host.runningChanges, (std::vector<bool>{true, false, true, false, true, false, true, false, true, false}));
+    EXPECT_EQ(host.runningChanges,
+              (std::vector<bool>{true, false, true, false, true, false, true, false, true, false}));
 }
 
 TEST_F(FontLibrary, TraditionalLocaleModeBuildsBig5InColour) {
     setenv("LC_ALL", "zh_TW.UTF-8", 1);
     host.outputName = Bin();
     testing::PatternSource plain;  // paper only: red 73, below the default limit
-    EXPECT_EQ(generator.GenerateFontLibrary(CodeTable::GB2312, true, settings, "", "", plain), RunResult::Written);
+    EXPECT_EQ(generator.GenerateFontLibrary(CodeTable::GB2312, true, settings, "", "", plain),
+              RunResult::Written);
     EXPECT_EQ(host.messages, std::vector<std::string>{"BIG5 Font Lib ok"});
     EXPECT_EQ(ReadBytes(Bin()), Bytes(450560, 0xFF));
 }
@@ -132,7 +143,8 @@ TEST_F(FontLibrary, TraditionalLocaleModeBuildsBig5InColour) {
 TEST_F(FontLibrary, UnicodeRanges) {
     host.outputName = Bin();
     ASSERT_EQ(Generate(CodeTable::UniCode), RunResult::Written);
-    EXPECT_EQ(host.memo, (std::vector<std::string>{"Unicode start:AC00", "Unicode end:D7A3", "Unicode nmuber:11172"}));
+    EXPECT_EQ(host.memo,
+              (std::vector<std::string>{"Unicode start:AC00", "Unicode end:D7A3", "Unicode nmuber:11172"}));
 
     // One code: one glyph, appended behind the first library.
     host.memo.clear();
@@ -280,11 +292,17 @@ TEST_F(StringFont, HeaderCodesAndGlyphs) {
          Join({Header(0, 2, 16, 16), {0xB2, 0xE2, 0xCA, 0xD4}, Glyph(0x6D4B, 0), Glyph(0x8BD5, 1)})},
         {"A", "A", Join({Header(0, 1, 16, 16), {0x00, 0x41}, Glyph('A', 0)})},
         {"empty", "", Header(0, 0, 16, 16)},
-        {"two lines", "A\r\nB\nC\r\n", Join({Header(0, 3, 16, 16), {0, 'A', 0, 'B', 0, 'C'}, Glyph('A', 0),
-                                             Glyph('B', 1), Glyph('C', 2)})},
+        {"two lines", "A\r\nB\nC\r\n",
+         Join({Header(0, 3, 16, 16), {0, 'A', 0, 'B', 0, 'C'}, Glyph('A', 0), Glyph('B', 1), Glyph('C', 2)})},
         // 0x80 is the single-byte euro sign of code page 936: it never takes the next letter.
-        {"0x80", "A\x80" "B", Join({Header(0, 3, 16, 16), {0, 'A', 0, 0x80, 0, 'B'}, Glyph('A', 0),
-                                     Glyph(0x20AC, 1), Glyph('B', 2)})},
+        {"0x80",
+         "A\x80"
+         "B",
+         Join({Header(0, 3, 16, 16),
+               {0, 'A', 0, 0x80, 0, 'B'},
+               Glyph('A', 0),
+               Glyph(0x20AC, 1),
+               Glyph('B', 2)})},
         {"up to NUL", std::string("A\0B", 3), Join({Header(0, 1, 16, 16), {0x00, 0x41}, Glyph('A', 0)})},
     };
     for (const Case& c : kCases) {
@@ -302,7 +320,8 @@ TEST_F(StringFont, RefusedAndUnreadText) {
     settings.fontWidth = 256;
     EXPECT_TRUE(Make("A").empty());
     EXPECT_EQ(result, RunResult::Refused);
-    EXPECT_EQ(host.messages.back(), "The string font holds at most 65535 characters of at most 255 x 255 pixels.");
+    EXPECT_EQ(host.messages.back(),
+              "The string font holds at most 65535 characters of at most 255 x 255 pixels.");
     settings.fontWidth = 8;
     settings.fontHeight = 1;
     EXPECT_TRUE(Make(std::string(65536, 'a')).empty());

@@ -1,9 +1,9 @@
 #include "korvix/font/glyph.h"
 
+#include "korvix/picture/rotation.h"
+
 #include <algorithm>
 #include <utility>
-
-#include "korvix/picture/rotation.h"
 
 namespace korvix::font {
 
@@ -122,7 +122,9 @@ const Bitmap& GlyphMaker::Render(GlyphSource& source, const GlyphText& text, con
 
 void PackGlyph(const Bitmap& glyph, int grayLimit, std::span<uint8_t> destination) {
     const int rowBytes = glyph.width / 8;
-    const int rows = rowBytes == 0 ? 0 : int(std::min<size_t>(size_t(glyph.height), destination.size() / size_t(rowBytes)));
+    const int rows = rowBytes == 0
+                         ? 0
+                         : int(std::min<size_t>(size_t(glyph.height), destination.size() / size_t(rowBytes)));
     uint8_t* out = destination.data();
     for (int y = 0; y < rows; ++y) {
         const Colour* pixel = glyph.Row(y);

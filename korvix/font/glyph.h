@@ -3,12 +3,12 @@
 // and the two magnified previews of a glyph.
 #pragma once
 
+#include "korvix/picture/bitmap.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "korvix/picture/bitmap.h"
 
 namespace korvix::font {
 
@@ -22,7 +22,7 @@ struct GlyphSettings {
     int rotationIndex = 0;  // "0 Degree", "R 90 Degree", "L 90 Degree"
     bool reverseX = false;
     bool reverseY = false;
-    int grayLimit = 200;    // a pixel packs as 1 when its red value is below the limit
+    int grayLimit = 200;  // a pixel packs as 1 when its red value is below the limit
 };
 
 // Wg x Hg, the glyph bitmap's size after the turn, and Sg = Hg x (Wg div 8) bytes.
@@ -43,8 +43,11 @@ struct Palette {
     Colour ink;    // the text
 };
 inline constexpr Palette kGrayPalette{picture::MakeColour(255, 255, 255), picture::MakeColour(0, 0, 0)};
-inline constexpr Palette kColourPalette{picture::MakeColour(0x49, 0x50, 0x28), picture::MakeColour(0x9C, 0xE0, 0xEF)};
-constexpr Palette PaletteOf(RenderKind kind) { return kind == RenderKind::Gray ? kGrayPalette : kColourPalette; }
+inline constexpr Palette kColourPalette{picture::MakeColour(0x49, 0x50, 0x28),
+                                        picture::MakeColour(0x9C, 0xE0, 0xEF)};
+constexpr Palette PaletteOf(RenderKind kind) {
+    return kind == RenderKind::Gray ? kGrayPalette : kColourPalette;
+}
 
 // The text drawn for one glyph and the renderer that draws it.
 struct GlyphText {
@@ -59,7 +62,8 @@ public:
     // Makes `canvas` width x height (sizes below 0 count as 0), fills it with the paper colour and
     // draws the text in the ink colour with its character cell's top-left at the text offset;
     // whatever falls outside is clipped. Called once per glyph: no per-pixel calls.
-    virtual void DrawText(std::u16string_view text, int width, int height, Palette palette, Bitmap& canvas) = 0;
+    virtual void DrawText(std::u16string_view text, int width, int height, Palette palette,
+                          Bitmap& canvas) = 0;
 };
 
 // Exchanges the pixels (x, y) and (width-1-x, y); the middle column of an odd width stays.

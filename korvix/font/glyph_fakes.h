@@ -1,12 +1,12 @@
 // Test glyph sources: no fonts, pixels that tell which text was drawn in which order.
 #pragma once
 
+#include "korvix/font/glyph.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "korvix/font/glyph.h"
 
 namespace korvix::font::testing {
 

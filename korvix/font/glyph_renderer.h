@@ -2,6 +2,8 @@
 // one painter that lives as long as the glyph size stays, then finished by the core's glyph steps.
 #pragma once
 
+#include "korvix/font/glyph.h"
+
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -10,8 +12,6 @@
 
 #include <memory>
 #include <string_view>
-
-#include "korvix/font/glyph.h"
 
 namespace korvix::font {
 

@@ -1,15 +1,14 @@
 #include "korvix/font/glyph_renderer.h"
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
+#include "korvix/font/code_tables.h"
+#include "platform/ui/test_application.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 
+#include <gtest/gtest.h>
+#include <stdlib.h>
 #include <vector>
-
-#include "korvix/font/code_tables.h"
-#include "platform/ui/test_application.h"
 
 namespace korvix::font {
 namespace {
@@ -45,7 +44,8 @@ protected:
 
 TEST_F(RealRender, DefaultFaceIsAnInstalledCjkFace) {
     const QString family = QFontInfo(DefaultGlyphFont()).family();
-    EXPECT_TRUE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).contains(family)) << family.toStdString();
+    EXPECT_TRUE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).contains(family))
+        << family.toStdString();
     // A font chosen in points is drawn at its size in pixels at 96 dots per inch.
     QFont points = DefaultGlyphFont();
     points.setPointSizeF(10.5);

@@ -1,4 +1,5 @@
 #include "korvix/font/glyph_renderer.h"
+#include "platform/text/text.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -6,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include "platform/text/text.h"
 
 namespace korvix::font {
 
@@ -17,8 +16,8 @@ namespace {
 constexpr double kGlyphDpi = 96.0;
 
 // Installed CJK faces to stand in for the default face, best first.
-const char* const kStandInFaces[] = {"SimSun", "NSimSun", "WenQuanYi Zen Hei", "Noto Serif CJK SC",
-                                     "Noto Sans CJK SC", "AR PL UMing CN"};
+const char* const kStandInFaces[] = {
+    "SimSun", "NSimSun", "WenQuanYi Zen Hei", "Noto Serif CJK SC", "Noto Sans CJK SC", "AR PL UMing CN"};
 
 void SubstituteDefaultFace() {
     const QString face = QString::fromUtf8(kDefaultFace);
@@ -78,7 +77,8 @@ void QtGlyphSource::Resize(int width, int height) {
     painter_->setFont(font_);
 }
 
-void QtGlyphSource::DrawText(std::u16string_view text, int width, int height, Palette palette, Bitmap& canvas) {
+void QtGlyphSource::DrawText(std::u16string_view text, int width, int height, Palette palette,
+                             Bitmap& canvas) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     canvas.width = width;
@@ -96,13 +96,15 @@ void QtGlyphSource::DrawText(std::u16string_view text, int width, int height, Pa
     painter_->fillRect(QRect(0, 0, width, height), ToQColor(palette.paper));
     painter_->setPen(ToQColor(palette.ink));
     // The text's character cell starts at the offset; Qt draws at the baseline.
-    text_.setUnicode(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));  // keeps its storage
+    text_.setUnicode(reinterpret_cast<const QChar*>(text.data()),
+                     qsizetype(text.size()));  // keeps its storage
     painter_->drawText(QPoint(offset_.x(), offset_.y() + ascent_), text_);
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
         Colour* row = canvas.Row(y);
         for (int x = 0; x < width; ++x) {
-            row[x] = picture::MakeColour(uint8_t(qRed(line[x])), uint8_t(qGreen(line[x])), uint8_t(qBlue(line[x])));
+            row[x] = picture::MakeColour(uint8_t(qRed(line[x])), uint8_t(qGreen(line[x])),
+                                         uint8_t(qBlue(line[x])));
         }
     }
 }
@@ -112,8 +114,9 @@ const Bitmap& GlyphRenderer::RenderGlyphGray(std::u16string_view text, const Gly
 }
 
 const Bitmap& GlyphRenderer::RenderGlyphColour(std::string_view ansiText, const GlyphSettings& settings) {
-    return Render(GlyphText{RenderKind::Coloured, platform::CodePageToUtf16(ansiText, platform::AnsiCodePage())},
-                  settings);
+    return Render(
+        GlyphText{RenderKind::Coloured, platform::CodePageToUtf16(ansiText, platform::AnsiCodePage())},
+        settings);
 }
 
 const Bitmap& GlyphRenderer::Render(const GlyphText& text, const GlyphSettings& settings) {

@@ -1,10 +1,9 @@
 #include "korvix/font/glyph.h"
 
-#include <gtest/gtest.h>
-
-#include <vector>
-
 #include "korvix/font/glyph_fakes.h"
+
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace korvix::font {
 namespace {
@@ -20,9 +19,11 @@ TEST(Glyph, GrayValuesAndPackedBits) {
         int bit;  // under the default limit 200
     };
     const Case kCases[] = {
-        {MakeColour(100, 200, 50), 153, 1}, {MakeColour(255, 0, 0), 76, 1},    {MakeColour(0, 255, 0), 149, 1},
-        {MakeColour(0, 0, 255), 29, 1},     {MakeColour(1, 1, 1), 1, 1},       {MakeColour(200, 200, 200), 200, 0},
-        {MakeColour(199, 199, 199), 199, 1}, {MakeColour(255, 255, 255), 255, 0}, {MakeColour(254, 254, 254), 254, 0},
+        {MakeColour(100, 200, 50), 153, 1},  {MakeColour(255, 0, 0), 76, 1},
+        {MakeColour(0, 255, 0), 149, 1},     {MakeColour(0, 0, 255), 29, 1},
+        {MakeColour(1, 1, 1), 1, 1},         {MakeColour(200, 200, 200), 200, 0},
+        {MakeColour(199, 199, 199), 199, 1}, {MakeColour(255, 255, 255), 255, 0},
+        {MakeColour(254, 254, 254), 254, 0},
     };
     for (const Case& c : kCases) {
         Bitmap b(8, 1, c.pixel);
@@ -41,10 +42,10 @@ TEST(Glyph, GrayValuesAndPackedBits) {
 TEST(Glyph, PackingRowsAndBitOrder) {
     // Width 12: one byte per row, the four rightmost columns dropped.
     Bitmap b(12, 2, MakeColour(255, 255, 255));
-    b.Set(0, 0, 0);   // bit 7 of row 0
-    b.Set(7, 0, 0);   // bit 0
-    b.Set(8, 0, 0);   // not packed
-    b.Set(11, 1, 0);  // not packed
+    b.Set(0, 0, 0);                      // bit 7 of row 0
+    b.Set(7, 0, 0);                      // bit 0
+    b.Set(8, 0, 0);                      // not packed
+    b.Set(11, 1, 0);                     // not packed
     b.Set(6, 1, MakeColour(150, 0, 0));  // red alone decides
     Bytes packed(2, 0xEE);
     PackGlyph(b, 200, packed);
@@ -102,10 +103,12 @@ TEST(Glyph, SizesTurnsAndMirrors) {
     s.fontHeight = 3;
     GlyphText colour{RenderKind::Coloured, u"x"};  // no gray step: the reds stay readable
     s.reverseX = true;
-    EXPECT_EQ(reds(maker.Render(numbered, colour, s)), (std::vector<int>{30, 20, 10, 60, 50, 40, 90, 80, 70}));
+    EXPECT_EQ(reds(maker.Render(numbered, colour, s)),
+              (std::vector<int>{30, 20, 10, 60, 50, 40, 90, 80, 70}));
     s.reverseX = false;
     s.reverseY = true;
-    EXPECT_EQ(reds(maker.Render(numbered, colour, s)), (std::vector<int>{70, 80, 90, 40, 50, 60, 10, 20, 30}));
+    EXPECT_EQ(reds(maker.Render(numbered, colour, s)),
+              (std::vector<int>{70, 80, 90, 40, 50, 60, 10, 20, 30}));
     // Turned first, then mirrored: R 90 with both mirrors is L 90 without.
     s.reverseX = true;
     s.rotationIndex = 1;
@@ -134,8 +137,8 @@ TEST(Glyph, ColourRendererPacksByItsReds) {
         int limit;
         uint8_t ink, paper;
     };
-    for (const Case& c : {Case{200, 0xFF, 0xFF}, Case{157, 0xFF, 0xFF}, Case{156, 0x00, 0xFF}, Case{74, 0x00, 0xFF},
-                          Case{73, 0x00, 0x00}}) {
+    for (const Case& c : {Case{200, 0xFF, 0xFF}, Case{157, 0xFF, 0xFF}, Case{156, 0x00, 0xFF},
+                          Case{74, 0x00, 0xFF}, Case{73, 0x00, 0x00}}) {
         Bytes packed(32);
         PackGlyph(glyph, c.limit, packed);
         for (int row = 0; row < 16; ++row) {

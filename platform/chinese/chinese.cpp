@@ -1,11 +1,10 @@
 #include "platform/chinese/chinese.h"
 
-#include <opencc.h>
+#include "platform/text/text.h"
 
 #include <cstdint>
+#include <opencc.h>
 #include <string>
-
-#include "platform/text/text.h"
 
 namespace platform {
 

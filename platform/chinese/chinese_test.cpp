@@ -1,7 +1,6 @@
 #include "platform/chinese/chinese.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace platform {
@@ -15,12 +14,12 @@ TEST(Chinese, MapsOneCharacterAtATime) {
     };
     const Case kCases[] = {
         {u"", u"", u""},
-        {u"\u83EF", u"\u534E", u"\u83EF"},      // 華 -> 华; 華 stays traditional
-        {u"\u534E", u"\u534E", u"\u83EF"},      // 华 stays; -> 華
-        {u"\u9F8D", u"\u9F99", u"\u9F8D"},      // 龍 -> 龙
+        {u"\u83EF", u"\u534E", u"\u83EF"},  // 華 -> 华; 華 stays traditional
+        {u"\u534E", u"\u534E", u"\u83EF"},  // 华 stays; -> 華
+        {u"\u9F8D", u"\u9F99", u"\u9F8D"},  // 龍 -> 龙
         {u"A1", u"A1", u"A1"},
         {u"\U00020000", u"\U00020000", u"\U00020000"},  // a whole surrogate pair passes as one character
-        {u"\xD800", u"\xD800", u"\xD800"},      // a lone surrogate is kept as it is
+        {u"\xD800", u"\xD800", u"\xD800"},              // a lone surrogate is kept as it is
         {u"\u767C\u9F8D", u"\u53D1\u9F99", u"\u767C\u9F8D"},  // 發龍 -> 发龙
     };
     for (const Case& c : kCases) {
