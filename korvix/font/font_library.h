@@ -110,7 +110,8 @@ public:
     explicit FontGenerator(FontHost& host) : host_(host) {}
 
     // "Make Bin" for one code table; in the traditional-locale mode always BIG5 with the colour
-    // renderer. Under "UniCode" the range is read from the two code edits' texts.
+    // renderer. Under "UniCode" the range is read from the two code edits' texts (ANSI code page bytes,
+    // four hexadecimal digits each).
     RunResult GenerateFontLibrary(CodeTable table, bool traditionalMode, GlyphSettings settings,
                                   std::string_view startCodeText, std::string_view endCodeText,
                                   GlyphSource& source);
