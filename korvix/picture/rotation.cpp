@@ -7,10 +7,11 @@ namespace korvix::picture {
 namespace {
 
 // One quarter turn of a w x h plane into an h x w plane; every target pixel is a copy of exactly
-// one source pixel. Reads run along source rows, writes down target columns.
+// one source pixel. Reads run along source rows, writes down target columns. The target's storage
+// is reused when it is large enough.
 template <class T>
-std::vector<T> TurnPlane(const T* source, int w, int h, int rotationIndex) {
-    std::vector<T> target(size_t(w) * size_t(h));
+void TurnPlane(const T* source, int w, int h, int rotationIndex, std::vector<T>& target) {
+    target.resize(size_t(w) * size_t(h));
     const size_t tw = size_t(h);  // target width
     for (int y = 0; y < h; ++y) {
         const T* row = source + size_t(y) * size_t(w);
@@ -28,21 +29,27 @@ std::vector<T> TurnPlane(const T* source, int w, int h, int rotationIndex) {
             }
         }
     }
-    return target;
 }
 
 bool Turns(int rotationIndex) { return rotationIndex == kRotateRight90 || rotationIndex == kRotateLeft90; }
 
 }  // namespace
 
-Bitmap RotatedBitmap(const Bitmap& source, int rotationIndex) {
+void RotateInto(const Bitmap& source, int rotationIndex, Bitmap& target) {
     if (!Turns(rotationIndex) || source.pixels.size() != size_t(source.width) * size_t(source.height)) {
-        return source;
+        target.width = source.width;
+        target.height = source.height;
+        target.pixels.assign(source.pixels.begin(), source.pixels.end());
+        return;
     }
-    Bitmap target;
     target.width = source.height;
     target.height = source.width;
-    target.pixels = TurnPlane(source.pixels.data(), source.width, source.height, rotationIndex);
+    TurnPlane(source.pixels.data(), source.width, source.height, rotationIndex, target.pixels);
+}
+
+Bitmap RotatedBitmap(const Bitmap& source, int rotationIndex) {
+    Bitmap target;
+    RotateInto(source, rotationIndex, target);
     return target;
 }
 
@@ -56,7 +63,9 @@ void RotatePlane(std::vector<uint8_t>& plane, int& width, int& height, int rotat
     if (!Turns(rotationIndex) || plane.size() != size_t(width) * size_t(height)) {
         return;
     }
-    plane = TurnPlane(plane.data(), width, height, rotationIndex);
+    std::vector<uint8_t> turned;
+    TurnPlane(plane.data(), width, height, rotationIndex, turned);
+    plane = std::move(turned);
     std::swap(width, height);
 }
 
