@@ -176,8 +176,8 @@ TEST_F(GifConverterTest, OnlyGifAndUpperGifAreListedAndTheChosenNameIsMatchedWho
         converter.InputGif(temp.File(c.chosen));
         EXPECT_EQ(host.entries, (std::vector<std::string>{"a.gif", "B.GIF", longName}));
         EXPECT_EQ(host.selected, c.selected) << c.chosen;
-        ASSERT_FALSE(host.previews.empty());
-        EXPECT_EQ(host.previews.back().At(0, 0), c.shown) << c.chosen;
+        ASSERT_GT(host.shownPreviews, 0);
+        EXPECT_EQ(host.lastPreview.At(0, 0), c.shown) << c.chosen;
         EXPECT_TRUE(host.messages.empty());
         EXPECT_EQ(host.progress, 0);
     }
@@ -191,16 +191,16 @@ TEST_F(GifConverterTest, PreviewDrawsFrameZeroTurnedAndABrokenGifFailsToOpen) {
     WriteBytes(temp.File("b.gif"), broken);
     host.settings.rotationIndex = 1;
     converter.InputGif(temp.File("a.gif"));
-    ASSERT_EQ(host.previews.size(), 1u);
-    EXPECT_EQ(host.previews[0].width, 1);  // turned: 1 wide, 2 high, red at the top
-    EXPECT_EQ(host.previews[0].At(0, 0), kRed);
+    ASSERT_EQ(host.shownPreviews, 1);
+    EXPECT_EQ(host.lastPreview.width, 1);  // turned: 1 wide, 2 high, red at the top
+    EXPECT_EQ(host.lastPreview.At(0, 0), kRed);
     EXPECT_EQ(converter.Canvas().width, 2);  // the canvas itself stays unturned, frame 0 only
     EXPECT_EQ(converter.Canvas().At(1, 0), kGreen);
 
     host.selected = 1;
     converter.ListClick();
     EXPECT_EQ(host.messages, std::vector<std::string>{"Fail to Open the file"});
-    EXPECT_EQ(host.previews.size(), 1u);
+    EXPECT_EQ(host.shownPreviews, 1);
 }
 
 TEST_F(GifConverterTest, ACorruptSecondGifEndsTheRunWithItsLineAndNoList) {
@@ -265,14 +265,14 @@ TEST_F(GifConverterTest, ARunRefusesStartsAndListChangesAndReadsSettingsOncePerG
         host.settings.formatItemIndex = 1;  // R8G8B8 from the next GIF on
     };
     converter.AllConvert();
-    const size_t previews = host.previews.size();
+    const int previews = host.shownPreviews;
     meddle();  // while waiting for the first tick
     host.settings.formatItemIndex = 0;
     host.onPump = meddle;
     Run();
     EXPECT_GT(pumps, 1);
     EXPECT_EQ(host.dialogs, 1);
-    EXPECT_EQ(host.previews.size(), previews);
+    EXPECT_EQ(host.shownPreviews, previews);
     EXPECT_EQ(host.entries, (std::vector<std::string>{"a.gif", "b.gif"}));
     // a's two frames in R5G6B5, b's frame in R8G8B8.
     EXPECT_EQ(Bin(), std::string("\x00\xF8\xE0\x07" "\xE0\x07\x00\xF8" "\xFF\x00\x00", 11));
