@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -15,8 +14,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <utility>
 
 #include "korvix/picture/batch_widgets.h"
 #include "platform/ui/radio_group.h"
@@ -87,6 +84,7 @@ QGroupBox* TForm6::BuildControlGroup() {
 
     ListBox1 = new QListWidget(GroupBox1);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->viewport()->installEventFilter(this);
     column->addWidget(ListBox1);
 
     auto* buttons = new QGridLayout();
@@ -174,15 +172,22 @@ void TForm6::ListRowChanged() {
     if (selectingByCode_) {
         return;
     }
-    rowChangedByMouse_ = QGuiApplication::mouseButtons() != Qt::NoButton;
+    rowChangedSincePress_ = true;
     ListBox1Click();
 }
 
 // A click on the row that is already current previews it again (after a change of the rotation).
 void TForm6::ListItemClicked() {
-    if (!std::exchange(rowChangedByMouse_, false)) {
+    if (!rowChangedSincePress_) {
         ListBox1Click();
     }
+}
+
+bool TForm6::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonPress) {
+        rowChangedSincePress_ = false;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm6::Button1Click() {

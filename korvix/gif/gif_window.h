@@ -71,6 +71,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Host;
@@ -86,5 +87,5 @@ private:
     std::unique_ptr<Host> host_;
     std::unique_ptr<korvix::gif::GifConverter> converter_;
     bool selectingByCode_ = false;
-    bool rowChangedByMouse_ = false;
+    bool rowChangedSincePress_ = false;
 };
