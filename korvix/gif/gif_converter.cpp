@@ -1,14 +1,14 @@
 #include "korvix/gif/gif_converter.h"
 
-#include <exception>
-#include <optional>
-
 #include "korvix/gif/frame_canvas.h"
 #include "korvix/picture/batch.h"
 #include "korvix/picture/picture_list.h"
 #include "korvix/picture/rotation.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
+
+#include <exception>
+#include <optional>
 
 namespace korvix::gif {
 
@@ -111,7 +111,8 @@ bool GifConverter::StartRun() {
     host_.ClearMemo();
     memo_.clear();
     const std::optional<std::string> name = host_.AskOutputFile(kProposedGifName, picture::kOutputFilter);
-    const picture::OutputResult chosen = output_.ChooseOutputFile(name.has_value(), name.value_or(std::string()));
+    const picture::OutputResult chosen =
+        output_.ChooseOutputFile(name.has_value(), name.value_or(std::string()));
     if (!chosen.message.empty()) {
         host_.ShowMessage(chosen.message);
     }
@@ -193,7 +194,8 @@ bool GifConverter::ConvertFrame(const GifSettings& settings, const std::string& 
     ResizeCanvas(canvas_, reader_.ScreenWidth(), reader_.ScreenHeight());
     DrawFrame(canvas_, frame_);
     const picture::Bitmap* turned = &canvas_;
-    if (settings.rotationIndex == picture::kRotateRight90 || settings.rotationIndex == picture::kRotateLeft90) {
+    if (settings.rotationIndex == picture::kRotateRight90 ||
+        settings.rotationIndex == picture::kRotateLeft90) {
         picture::RotateInto(canvas_, settings.rotationIndex, rotated_);
         turned = &rotated_;
     }
@@ -203,7 +205,8 @@ bool GifConverter::ConvertFrame(const GifSettings& settings, const std::string& 
         host_.ProcessMessages();
     };
     try {
-        block_.resize(size_t(picture::BlockSize(format, turned->width, turned->height, settings.scan.rowPadding)));
+        block_.resize(
+            size_t(picture::BlockSize(format, turned->width, turned->height, settings.scan.rowPadding)));
     } catch (const std::exception&) {
         return false;  // no memory for the block
     }
@@ -215,7 +218,8 @@ bool GifConverter::ConvertFrame(const GifSettings& settings, const std::string& 
         host_.ShowMessage(written.message);
         return false;
     }
-    const std::string entry = FrameEntry(turned->width, turned->height, runningOffset_, block_.size(), name, frameIndex);
+    const std::string entry =
+        FrameEntry(turned->width, turned->height, runningOffset_, block_.size(), name, frameIndex);
     memo_.push_back(entry);
     host_.AddMemoLine(entry.substr(0, entry.size() - 1));
     runningOffset_ += block_.size();

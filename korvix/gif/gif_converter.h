@@ -3,16 +3,16 @@
 // logs its address entries. The window supplies its controls, timer and boxes through GifHost.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "korvix/gif/gif_decoder.h"
 #include "korvix/picture/batch_host.h"
 #include "korvix/picture/bitmap.h"
 #include "korvix/picture/output_file.h"
 #include "korvix/picture/pixel_formats.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace korvix::gif {
 

@@ -1,10 +1,9 @@
 #include "korvix/gif/gif_converter.h"
 
-#include <gtest/gtest.h>
+#include "korvix/gif/gif_test_host.h"
 
 #include <filesystem>
-
-#include "korvix/gif/gif_test_host.h"
+#include <gtest/gtest.h>
 
 namespace korvix::gif {
 namespace {
@@ -61,7 +60,11 @@ TEST_F(GifConverterTest, AllConvertWritesEveryFrameOfEveryGifAndTheAddressList) 
     EXPECT_FALSE(converter.Running());
 
     // R5G6B5 low byte first: red F800, green 07E0, blue 001F, white FFFF, black 0000.
-    EXPECT_EQ(Bin(), std::string("\x00\xF8\xE0\x07" "\x00\xF8\x00\xF8" "\x1F\x00" "\x00\x00\xFF\xFF", 14));
+    EXPECT_EQ(Bin(), std::string("\x00\xF8\xE0\x07"
+                                 "\x00\xF8\x00\xF8"
+                                 "\x1F\x00"
+                                 "\x00\x00\xFF\xFF",
+                                 14));
     EXPECT_EQ(List(),
               "//0\r\n"
               "{2, 1, 0x00000000, 0x00000004},//a.gif-Frames0\n\r\n"
@@ -79,7 +82,8 @@ TEST_F(GifConverterTest, SingleConvertTakesTheSelectedEntryAndItsIndex) {
     Write("a.gif", Still(1, 1, {kRed, kBlack}, {0}));
     Write("b.gif", Still(1, 1, {kRed, kBlack}, {0}));
     std::vector<uint8_t> walk(100 * 50, 1);
-    Write("walk.gif", {100, 50, {kRed, kGreen}, {FrameSpec(0, 0, 100, 50, walk), FrameSpec(0, 0, 100, 50, walk)}});
+    Write("walk.gif",
+          {100, 50, {kRed, kGreen}, {FrameSpec(0, 0, 100, 50, walk), FrameSpec(0, 0, 100, 50, walk)}});
     Write("z.gif", Still(1, 1, {kBlue, kBlack}, {0}));
     converter.InputGif(temp.File("walk.gif"));
     ASSERT_EQ(host.selected, 2);
@@ -117,7 +121,8 @@ TEST_F(GifConverterTest, TransparentPixelsShowWhatTheCanvasHeldAndUndrawnAreasAr
     Run();
     const std::string red("\x00\x00\xFF", 3), green("\x00\xFF\x00", 3), blue("\xFF\x00\x00", 3),
         white("\xFF\xFF\xFF", 3);
-    EXPECT_EQ(Bin(), red + red + red + red + green + red + red + blue + red + white + white + white + white + white);
+    EXPECT_EQ(Bin(),
+              red + red + red + red + green + red + red + blue + red + white + white + white + white + white);
 }
 
 TEST_F(GifConverterTest, TurnsSwapTheFrameSizeAndRowsArePaddedToFourPixels) {
@@ -126,7 +131,8 @@ TEST_F(GifConverterTest, TurnsSwapTheFrameSizeAndRowsArePaddedToFourPixels) {
     indexes[0] = 1;
     indexes[14] = 2;
     Write("r.gif", Still(3, 5, {kBlack, kRed, kGreen, kBlue}, indexes));
-    const std::string k("\x00\x00", 2), r("\x00\xF8", 2), g("\xE0\x07", 2), fill("\xFF\xFF\xFF\xFF\xFF\xFF", 6);
+    const std::string k("\x00\x00", 2), r("\x00\xF8", 2), g("\xE0\x07", 2),
+        fill("\xFF\xFF\xFF\xFF\xFF\xFF", 6);
     struct Case {
         int rotation;
         std::string bin;
@@ -167,7 +173,7 @@ TEST_F(GifConverterTest, OnlyGifAndUpperGifAreListedAndTheChosenNameIsMatchedWho
         Colour shown;
     };
     const Case kCases[] = {
-        {"anim.Gif", 0, kRed},   // not listed: entry 0 is selected and previewed
+        {"anim.Gif", 0, kRed},  // not listed: entry 0 is selected and previewed
         {"B.GIF", 1, kGreen},
         {longName, 2, kBlue},
     };
@@ -205,16 +211,16 @@ TEST_F(GifConverterTest, PreviewDrawsFrameZeroTurnedAndABrokenGifFailsToOpen) {
 
 TEST_F(GifConverterTest, ACorruptSecondGifEndsTheRunWithItsLineAndNoList) {
     Write("a.gif", Still(1, 1, {kRed, kBlack}, {0}));
-    std::vector<uint8_t> broken = EncodeGif({2, 1, {kRed, kGreen}, {FrameSpec(0, 0, 2, 1, {0, 1}),
-                                                                     FrameSpec(0, 0, 2, 1, {1, 0})}});
+    std::vector<uint8_t> broken =
+        EncodeGif({2, 1, {kRed, kGreen}, {FrameSpec(0, 0, 2, 1, {0, 1}), FrameSpec(0, 0, 2, 1, {1, 0})}});
     broken.resize(broken.size() - 6);  // the second frame's data cut short
     WriteBytes(temp.File("b.gif"), broken);
     Write("c.gif", Still(1, 1, {kRed, kBlack}, {0}));
     converter.InputGif(temp.File("a.gif"));
     converter.AllConvert();
     Run();
-    EXPECT_EQ(host.memo, (std::vector<std::string>{"//0", "{1, 1, 0x00000000, 0x00000002},//a.gif-Frames0", "//1",
-                                                   "Fail to convert b.gif"}));
+    EXPECT_EQ(host.memo, (std::vector<std::string>{"//0", "{1, 1, 0x00000000, 0x00000002},//a.gif-Frames0",
+                                                   "//1", "Fail to convert b.gif"}));
     EXPECT_EQ(Bin(), std::string("\x00\xF8", 2));  // none of b's frames
     EXPECT_FALSE(ListExists());
     EXPECT_EQ(host.messages, std::vector<std::string>{"Start to convert, please wait..."});
@@ -275,7 +281,10 @@ TEST_F(GifConverterTest, ARunRefusesStartsAndListChangesAndReadsSettingsOncePerG
     EXPECT_EQ(host.shownPreviews, previews);
     EXPECT_EQ(host.entries, (std::vector<std::string>{"a.gif", "b.gif"}));
     // a's two frames in R5G6B5, b's frame in R8G8B8.
-    EXPECT_EQ(Bin(), std::string("\x00\xF8\xE0\x07" "\xE0\x07\x00\xF8" "\xFF\x00\x00", 11));
+    EXPECT_EQ(Bin(), std::string("\x00\xF8\xE0\x07"
+                                 "\xE0\x07\x00\xF8"
+                                 "\xFF\x00\x00",
+                                 11));
     EXPECT_EQ(host.messages.back(), "Convert ok");
 }
 

@@ -1,9 +1,8 @@
 #include "korvix/gif/gif_decoder.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gif_lib.h>
 #include <utility>
 
 namespace korvix::gif {
@@ -75,20 +74,25 @@ int GifReader::Stream::Read(GifFileType* handle, GifByteType* out, int length) {
 GifReader::GifReader() = default;
 GifReader::~GifReader() = default;
 
-DecodeResult GifReader::Open(const std::string& path) {
+DecodeResult GifReader::Open(const std::string& path, int64_t keptFrameBytes) {
     std::vector<uint8_t> bytes;
     if (DecodeResult read = picture::ReadPictureFile(path, bytes); !read) {
         return read;
     }
-    return OpenMemory(std::move(bytes));
+    return OpenMemory(std::move(bytes), keptFrameBytes);
 }
 
-DecodeResult GifReader::OpenMemory(std::vector<uint8_t> bytes) {
+DecodeResult GifReader::OpenMemory(std::vector<uint8_t> bytes, int64_t keptFrameBytes) {
+    Close();
     bytes_ = std::move(bytes);
-    frameCount_ = 0;
-    if (DecodeResult checked = Check(); !checked) {
-        stream_.reset();
+    if (DecodeResult checked = Check(keptFrameBytes); !checked) {
+        Close();
         return checked;
+    }
+    if (useKept_) {
+        stream_.reset();
+        bytes_ = {};
+        return {};
     }
     return Rewind();
 }
@@ -96,6 +100,9 @@ DecodeResult GifReader::OpenMemory(std::vector<uint8_t> bytes) {
 void GifReader::Close() {
     stream_.reset();
     bytes_ = {};
+    kept_.clear();
+    useKept_ = false;
+    nextKept_ = 0;
     frameCount_ = 0;
 }
 
@@ -112,7 +119,7 @@ DecodeResult GifReader::Rewind() {
     return {};
 }
 
-DecodeResult GifReader::Check() {
+DecodeResult GifReader::Check(int64_t keptFrameBytes) {
     if (DecodeResult opened = Rewind(); !opened) {
         return opened;
     }
@@ -126,12 +133,23 @@ DecodeResult GifReader::Check() {
     }
     GifFrame scratch;
     int count = 0;
+    int64_t keptBytes = 0;
+    useKept_ = keptFrameBytes > 0;
     for (bool ended = false;; ++count) {
-        if (DecodeResult frame = stream_->Advance(screenWidth_, screenHeight_, scratch, ended); !frame) {
-            return frame;
+        GifFrame& frame = useKept_ ? kept_.emplace_back() : scratch;
+        if (DecodeResult read = stream_->Advance(screenWidth_, screenHeight_, frame, ended); !read) {
+            return read;
         }
         if (ended) {
+            if (useKept_) {
+                kept_.pop_back();
+            }
             break;
+        }
+        keptBytes += int64_t(frame.indexes.size() + sizeof(GifFrame));
+        if (useKept_ && keptBytes > keptFrameBytes) {
+            useKept_ = false;
+            kept_ = {};
         }
     }
     if (count == 0) {
@@ -142,6 +160,13 @@ DecodeResult GifReader::Check() {
 }
 
 DecodeResult GifReader::NextFrame(GifFrame& frame) {
+    if (useKept_) {
+        if (nextKept_ >= kept_.size()) {
+            return DecodeResult::Fail("no further frame");
+        }
+        frame = std::move(kept_[nextKept_++]);
+        return {};
+    }
     if (!stream_) {
         return DecodeResult::Fail("no GIF open");
     }

@@ -5,14 +5,14 @@
 // can encode, and only the part of a frame inside the screen is kept.
 #pragma once
 
+#include "korvix/picture/bitmap.h"
+#include "korvix/picture/picture_decode.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "korvix/picture/bitmap.h"
-#include "korvix/picture/picture_decode.h"
 
 namespace korvix::gif {
 
@@ -26,6 +26,10 @@ inline constexpr int64_t kMaxPixelsPerByte = 4096;
 // A screen up to this size is accepted from any file; a larger one needs a file large enough to
 // fill it (up to the picture cap).
 inline constexpr int64_t kFreeScreenPixels = int64_t(4096) * 4096;
+
+// The frames decoded while a GIF is checked are kept for its use when together they take at most
+// this many bytes; a larger GIF is decoded once more, frame by frame, as it is used.
+inline constexpr int64_t kKeptFrameBytes = int64_t(64) << 20;
 
 struct GifFrame {
     int left = 0;  // position within the logical screen
@@ -52,14 +56,15 @@ public:
     GifReader(const GifReader&) = delete;
     GifReader& operator=(const GifReader&) = delete;
 
-    DecodeResult Open(const std::string& path);
-    DecodeResult OpenMemory(std::vector<uint8_t> bytes);
+    DecodeResult Open(const std::string& path, int64_t keptFrameBytes = kKeptFrameBytes);
+    DecodeResult OpenMemory(std::vector<uint8_t> bytes, int64_t keptFrameBytes = kKeptFrameBytes);
 
     int ScreenWidth() const { return screenWidth_; }
     int ScreenHeight() const { return screenHeight_; }
     int FrameCount() const { return frameCount_; }
 
-    // The next frame into `frame`, whose buffers are reused. Fails past the last frame.
+    // The next frame into `frame` (its buffers are reused, or replaced by a kept frame's). Fails
+    // past the last frame.
     DecodeResult NextFrame(GifFrame& frame);
     // Releases the file's bytes.
     void Close();
@@ -67,10 +72,13 @@ public:
 private:
     struct Stream;
     DecodeResult Rewind();
-    DecodeResult Check();
+    DecodeResult Check(int64_t keptFrameBytes);
 
     std::vector<uint8_t> bytes_;
     std::unique_ptr<Stream> stream_;
+    std::vector<GifFrame> kept_;
+    bool useKept_ = false;
+    size_t nextKept_ = 0;
     int screenWidth_ = 0;
     int screenHeight_ = 0;
     int frameCount_ = 0;

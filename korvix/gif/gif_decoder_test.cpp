@@ -1,11 +1,10 @@
 #include "korvix/gif/gif_decoder.h"
 
-#include <gtest/gtest.h>
-
-#include <random>
-
 #include "korvix/gif/frame_canvas.h"
 #include "korvix/gif/gif_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <random>
 
 namespace korvix::gif {
 namespace {
@@ -54,6 +53,39 @@ TEST(GifDecoder, FramesCarryTheirRectanglePaletteAndTransparentIndex) {
     EXPECT_EQ(frames[1].indexes, (std::vector<uint8_t>{1, 0}));
     GifFrame past;
     EXPECT_FALSE(reader.NextFrame(past));
+}
+
+TEST(GifDecoder, FramesKeptFromTheCheckEqualFramesDecodedAgain) {
+    std::vector<uint8_t> indexes(6 * 4);
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        indexes[i] = uint8_t(i % 3);
+    }
+    FrameSpec interlaced(0, 0, 6, 4, indexes);
+    interlaced.interlaced = true;
+    const std::vector<uint8_t> bytes =
+        EncodeGif({6,
+                   4,
+                   {kRed, kGreen, kBlue, kBlack},
+                   {FrameSpec(0, 0, 6, 4, indexes), interlaced, FrameSpec(2, 1, 3, 2, {2, 1, 0, 0, 1, 2})}});
+    GifReader kept;
+    GifReader decodedAgain;
+    ASSERT_TRUE(kept.OpenMemory(bytes));
+    ASSERT_TRUE(decodedAgain.OpenMemory(bytes, 0));
+    ASSERT_EQ(kept.FrameCount(), 3);
+    ASSERT_EQ(decodedAgain.FrameCount(), 3);
+    const std::vector<GifFrame> a = ReadAll(kept);
+    const std::vector<GifFrame> b = ReadAll(decodedAgain);
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].indexes, b[i].indexes) << i;
+        EXPECT_EQ(a[i].palette, b[i].palette) << i;
+        EXPECT_EQ(a[i].left, b[i].left) << i;
+        EXPECT_EQ(a[i].visibleWidth, b[i].visibleWidth) << i;
+    }
+    EXPECT_EQ(a[0].indexes, indexes);
+    EXPECT_EQ(a[1].indexes, indexes);
+    GifFrame past;
+    EXPECT_FALSE(kept.NextFrame(past));
+    EXPECT_FALSE(decodedAgain.NextFrame(past));
 }
 
 TEST(GifDecoder, InterlacedRowsLandInPlace) {
@@ -165,7 +197,8 @@ TEST(GifDecoder, TruncatedAndByteFlippedGifsNeverCrash) {
             const size_t at = random() % 2 == 0 ? 6 : 13 + 3 * 4 + 5;
             bytes[at] = bytes[at + 1] = bytes[at + 2] = bytes[at + 3] = 0xFF;
         }
-        if (!reader.OpenMemory(bytes)) {
+        // Both ways of reading the frames: kept from the check, and decoded again.
+        if (!reader.OpenMemory(bytes, round % 2 == 0 ? kKeptFrameBytes : 0)) {
             continue;
         }
         ++opened;

@@ -2,12 +2,12 @@
 // encoder refuses to write (no colour map, indexes past a small map, hostile sizes).
 #pragma once
 
+#include "korvix/picture/bitmap.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "korvix/picture/bitmap.h"
 
 namespace korvix::gif::testing {
 

@@ -1,7 +1,6 @@
 #include "korvix/gif/gif_fixtures.h"
 
 #include <gif_lib.h>
-
 #include <stdexcept>
 
 namespace korvix::gif::testing {

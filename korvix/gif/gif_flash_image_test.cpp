@@ -1,10 +1,10 @@
 // The flash image builder reading a GIF frame bin and its address list as one animation.
-#include <gtest/gtest.h>
-
 #include "korvix/flashimage/bin_list.h"
 #include "korvix/flashimage/bin_placement.h"
 #include "korvix/flashimage/image_head.h"
 #include "korvix/gif/gif_test_host.h"
+
+#include <gtest/gtest.h>
 
 namespace korvix::gif {
 namespace {
@@ -18,8 +18,10 @@ TEST(GifFlashImage, TheBuilderPlacesEveryFrameOfTheRunAsOneGifRange) {
     const Colour red = MakeColour(255, 0, 0);
     const Colour blue = MakeColour(0, 0, 255);
     picture::testing::WriteBytes(
-        temp.File("a.gif"), EncodeGif({2, 1, {red, blue}, {FrameSpec(0, 0, 2, 1, {0, 1}), FrameSpec(0, 0, 1, 1, {1})}}));
-    picture::testing::WriteBytes(temp.File("b.gif"), EncodeGif({1, 3, {red, blue}, {FrameSpec(0, 0, 1, 3, {0, 1, 0})}}));
+        temp.File("a.gif"),
+        EncodeGif({2, 1, {red, blue}, {FrameSpec(0, 0, 2, 1, {0, 1}), FrameSpec(0, 0, 1, 1, {1})}}));
+    picture::testing::WriteBytes(temp.File("b.gif"),
+                                 EncodeGif({1, 3, {red, blue}, {FrameSpec(0, 0, 1, 3, {0, 1, 0})}}));
     testing::FakeHost host;
     host.outputAnswer = temp.File("Gif-anim");
     GifConverter converter(host);

@@ -2,13 +2,13 @@
 // folder. Shared by the converter and flash image tests.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "korvix/gif/gif_converter.h"
 #include "korvix/gif/gif_fixtures.h"
 #include "korvix/picture/fake_batch_host.h"
 #include "korvix/picture/picture_fixtures.h"
+
+#include <string>
+#include <vector>
 
 namespace korvix::gif::testing {
 

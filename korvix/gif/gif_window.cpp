@@ -1,5 +1,9 @@
 #include "korvix/gif/gif_window.h"
 
+#include "korvix/picture/batch_widgets.h"
+#include "platform/ui/radio_group.h"
+#include "platform/ui/ui.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -14,10 +18,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include "korvix/picture/batch_widgets.h"
-#include "platform/ui/radio_group.h"
-#include "platform/ui/ui.h"
 
 namespace gif = korvix::gif;
 namespace picture = korvix::picture;
@@ -63,8 +63,9 @@ TForm6::TForm6(QWidget* parent)
     OpenDialog1.filter = QString::fromLatin1(kGifFilter);
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
-    host_->widgets = {ListBox1, Image1, Memo1, ProgressBar1, Timer1, &SaveDialog1, this,
-                      [this] { SaveDialog1CanClose(); }, &dialogAccepted, &selectingByCode_};
+    host_->widgets = {ListBox1,        Image1,           Memo1, ProgressBar1,
+                      Timer1,          &SaveDialog1,     this,  [this] { SaveDialog1CanClose(); },
+                      &dialogAccepted, &selectingByCode_};
     ConnectHandlers();
 
     resize(1024, 640);
@@ -105,11 +106,12 @@ QGroupBox* TForm6::BuildControlGroup() {
     column->addWidget(ComboBox1);
 
     auto* groups = new QHBoxLayout();
-    RadioGroup1 = new platform::ui::RadioGroup(QStringLiteral("RGB"), {QStringLiteral("RGB"), QStringLiteral("BGR")},
-                                               0, GroupBox1);
+    RadioGroup1 = new platform::ui::RadioGroup(QStringLiteral("RGB"),
+                                               {QStringLiteral("RGB"), QStringLiteral("BGR")}, 0, GroupBox1);
     RadioGroup2 = new platform::ui::RadioGroup(
         QStringLiteral("Rotation"),
-        {QStringLiteral("0 Degree"), QStringLiteral("R 90 Degree"), QStringLiteral("L 90 Degree")}, 0, GroupBox1);
+        {QStringLiteral("0 Degree"), QStringLiteral("R 90 Degree"), QStringLiteral("L 90 Degree")}, 0,
+        GroupBox1);
     groups->addWidget(RadioGroup1);
     groups->addWidget(RadioGroup2);
     column->addLayout(groups);

@@ -3,12 +3,12 @@
 // list. Close only hides it, so the list, the settings and the frame canvas stay.
 #pragma once
 
+#include "korvix/gif/gif_converter.h"
+#include "platform/ui/file_dialog.h"
+
 #include <QWidget>
 
 #include <memory>
-
-#include "korvix/gif/gif_converter.h"
-#include "platform/ui/file_dialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -33,11 +33,11 @@ public:
     // "Ctrl" group.
     QGroupBox* GroupBox1 = nullptr;
     QListWidget* ListBox1 = nullptr;
-    QPushButton* Button1 = nullptr;      // "Input Picture"
-    QPushButton* BtnSConvert = nullptr;  // "Single Convert"
-    QPushButton* BtnAConvert = nullptr;  // "All Convert"
-    QPushButton* Button2 = nullptr;      // "Close"
-    QComboBox* ComboBox1 = nullptr;      // pixel format
+    QPushButton* Button1 = nullptr;                   // "Input Picture"
+    QPushButton* BtnSConvert = nullptr;               // "Single Convert"
+    QPushButton* BtnAConvert = nullptr;               // "All Convert"
+    QPushButton* Button2 = nullptr;                   // "Close"
+    QComboBox* ComboBox1 = nullptr;                   // pixel format
     platform::ui::RadioGroup* RadioGroup1 = nullptr;  // channel order
     platform::ui::RadioGroup* RadioGroup2 = nullptr;  // rotation
     QCheckBox* CheckBoxX = nullptr;

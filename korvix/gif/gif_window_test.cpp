@@ -1,5 +1,10 @@
 #include "korvix/gif/gif_window.h"
 
+#include "korvix/gif/gif_fixtures.h"
+#include "korvix/picture/picture_fixtures.h"
+#include "platform/ui/radio_group.h"
+#include "platform/ui/test_application.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -13,11 +18,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include "korvix/gif/gif_fixtures.h"
-#include "korvix/picture/picture_fixtures.h"
-#include "platform/ui/radio_group.h"
-#include "platform/ui/test_application.h"
 
 namespace {
 
@@ -38,7 +38,9 @@ protected:
             return platform::ui::Answer::Ok;
         });
         form = std::make_unique<TForm6>();
-        form->OpenDialog1.responder = [this](const platform::ui::FileDialog&) { return std::optional(Q(chosen)); };
+        form->OpenDialog1.responder = [this](const platform::ui::FileDialog&) {
+            return std::optional(Q(chosen));
+        };
         form->SaveDialog1.responder = [this](const platform::ui::FileDialog& d) -> std::optional<QString> {
             EXPECT_EQ(d.fileName, QStringLiteral("Gif-"));
             EXPECT_EQ(d.filter, QStringLiteral("*.bin"));
@@ -47,7 +49,8 @@ protected:
         const auto red = MakeColour(255, 0, 0);
         const auto blue = MakeColour(0, 0, 255);
         WriteBytes(dir + "a.gif", EncodeGif({2, 1, {red, blue}, {FrameSpec(0, 0, 2, 1, {0, 1})}}));
-        WriteBytes(dir + "b.GIF", EncodeGif({1, 1, {blue, red}, {FrameSpec(0, 0, 1, 1, {0}), FrameSpec(0, 0, 1, 1, {1})}}));
+        WriteBytes(dir + "b.GIF",
+                   EncodeGif({1, 1, {blue, red}, {FrameSpec(0, 0, 1, 1, {0}), FrameSpec(0, 0, 1, 1, {1})}}));
     }
     void TearDown() override {
         form.reset();
@@ -58,7 +61,8 @@ protected:
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, QPointF(rect.center()),
                               QPointF(form->ListBox1->viewport()->mapToGlobal(rect.center())), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
             QCoreApplication::sendEvent(form->ListBox1->viewport(), &event);
         }
     }
@@ -80,9 +84,10 @@ TEST_F(GifWindowTest, OpensMaximisedWithItsControlsAndCloseOnlyHides) {
     EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(form->GroupBox1->title(), QStringLiteral("Ctrl"));
     EXPECT_EQ(form->GroupBox2->title(), QStringLiteral("GIF Picture"));
-    const std::vector<std::pair<QPushButton*, const char*>> buttons = {
-        {form->Button1, "Input Picture"}, {form->BtnSConvert, "Single Convert"},
-        {form->BtnAConvert, "All Convert"}, {form->Button2, "Close"}};
+    const std::vector<std::pair<QPushButton*, const char*>> buttons = {{form->Button1, "Input Picture"},
+                                                                       {form->BtnSConvert, "Single Convert"},
+                                                                       {form->BtnAConvert, "All Convert"},
+                                                                       {form->Button2, "Close"}};
     for (const auto& [button, caption] : buttons) {
         EXPECT_EQ(button->text(), QString::fromLatin1(caption));
     }
@@ -99,7 +104,8 @@ TEST_F(GifWindowTest, OpensMaximisedWithItsControlsAndCloseOnlyHides) {
         EXPECT_FALSE(box->isChecked());
     }
     EXPECT_EQ(form->OpenDialog1.filter,
-              QStringLiteral("All(*.gif;*.GIF)|*.gif;*.GIF|gif Image File (*.gif)|*.gif|GIF Image File (*.GIF)|*.GIF"));
+              QStringLiteral(
+                  "All(*.gif;*.GIF)|*.gif;*.GIF|gif Image File (*.gif)|*.gif|GIF Image File (*.GIF)|*.GIF"));
     EXPECT_FALSE(form->Timer1->isActive());
 
     form->show();
@@ -132,8 +138,8 @@ TEST_F(GifWindowTest, AllConvertGreysTheRunControlsAndWritesTheBinAndList) {
     EXPECT_EQ(Preview(), QSize(2, 1));
 
     form->BtnAConvert->click();
-    for (QWidget* control : std::initializer_list<QWidget*>{form->Button1, form->BtnSConvert, form->BtnAConvert,
-                                                           form->ListBox1}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{form->Button1, form->BtnSConvert,
+                                                            form->BtnAConvert, form->ListBox1}) {
         EXPECT_FALSE(control->isEnabled());
     }
     EXPECT_EQ(form->Timer1->interval(), 500);
@@ -147,7 +153,10 @@ TEST_F(GifWindowTest, AllConvertGreysTheRunControlsAndWritesTheBinAndList) {
               QStringLiteral("//0\n{2, 1, 0x00000000, 0x00000004},//a.gif-Frames0\n//1\n"
                              "{1, 1, 0x00000004, 0x00000002},//b.GIF-Frames0\n"
                              "{1, 1, 0x00000006, 0x00000002},//b.GIF-Frames1"));
-    EXPECT_EQ(File("anim.bin"), std::string("\x00\xF8\x1F\x00" "\x1F\x00" "\x00\xF8", 8));
+    EXPECT_EQ(File("anim.bin"), std::string("\x00\xF8\x1F\x00"
+                                            "\x1F\x00"
+                                            "\x00\xF8",
+                                            8));
     EXPECT_EQ(File("anim-Addr.txt"),
               "//0\r\n{2, 1, 0x00000000, 0x00000004},//a.gif-Frames0\n\r\n//1\r\n"
               "{1, 1, 0x00000004, 0x00000002},//b.GIF-Frames0\n\r\n"

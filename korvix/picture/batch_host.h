@@ -3,11 +3,11 @@
 // without a window.
 #pragma once
 
+#include "korvix/picture/bitmap.h"
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "korvix/picture/bitmap.h"
 
 namespace korvix::picture {
 

@@ -3,15 +3,15 @@
 // window. Each window adds what only it has (its settings) in a class derived from the host.
 #pragma once
 
+#include "korvix/picture/batch_host.h"
+#include "platform/ui/file_dialog.h"
+
 #include <QImage>
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "korvix/picture/batch_host.h"
-#include "platform/ui/file_dialog.h"
 
 class QLabel;
 class QListWidget;
@@ -78,7 +78,8 @@ public:
     void ProcessMessages() override { PumpMessages(); }
     void ShowMessage(const std::string& text) override { ShowMessageText(text); }
     void ShowErrorBox(const std::string& text) override { ShowErrorText(text); }
-    std::optional<std::string> AskOutputFile(const std::string& proposedName, const std::string& filter) override {
+    std::optional<std::string> AskOutputFile(const std::string& proposedName,
+                                             const std::string& filter) override {
         return AskSaveFile(widgets, proposedName, filter);
     }
     void StartTimer(int milliseconds) override { StartOneShot(widgets, milliseconds); }

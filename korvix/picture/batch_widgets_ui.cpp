@@ -1,4 +1,5 @@
 #include "korvix/picture/batch_widgets.h"
+#include "platform/ui/ui.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -8,8 +9,6 @@
 #include <QTimer>
 
 #include <utility>
-
-#include "platform/ui/ui.h"
 
 namespace korvix::picture {
 
@@ -93,7 +92,9 @@ void ShowPreviewBitmap(const BatchWidgets& w, const Bitmap& bitmap) {
 
 void ClearMemoText(const BatchWidgets& w) { w.memo->clear(); }
 
-void AddMemoText(const BatchWidgets& w, const std::string& line) { w.memo->appendPlainText(platform::ui::Q(line)); }
+void AddMemoText(const BatchWidgets& w, const std::string& line) {
+    w.memo->appendPlainText(platform::ui::Q(line));
+}
 
 void SetProgressValue(const BatchWidgets& w, int position) { w.progress->setValue(position); }
 

@@ -2,12 +2,12 @@
 // `Base` is BatchHost or an interface derived from it; the test adds that interface's own calls.
 #pragma once
 
+#include "korvix/picture/batch_host.h"
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "korvix/picture/batch_host.h"
 
 namespace korvix::picture::testing {
 
@@ -52,7 +52,8 @@ public:
     }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
-    std::optional<std::string> AskOutputFile(const std::string& proposed, const std::string& filter) override {
+    std::optional<std::string> AskOutputFile(const std::string& proposed,
+                                             const std::string& filter) override {
         proposedName = proposed;
         proposedFilter = filter;
         ++dialogs;
