@@ -7,8 +7,8 @@ namespace korvix::picture {
 namespace {
 
 // One quarter turn of a w x h plane into an h x w plane; every target pixel is a copy of exactly
-// one source pixel. Reads run along source rows, writes down target columns. `target` keeps its
-// storage when it is large enough.
+// one source pixel. Reads run along source rows, writes down target columns. The target's storage
+// is reused when it is large enough.
 template <class T>
 void TurnPlane(const T* source, int w, int h, int rotationIndex, std::vector<T>& target) {
     target.resize(size_t(w) * size_t(h));
@@ -35,20 +35,22 @@ bool Turns(int rotationIndex) { return rotationIndex == kRotateRight90 || rotati
 
 }  // namespace
 
+void RotateBitmapInto(const Bitmap& source, int rotationIndex, Bitmap& target) {
+    if (!Turns(rotationIndex) || source.pixels.size() != size_t(source.width) * size_t(source.height)) {
+        target.width = source.width;
+        target.height = source.height;
+        target.pixels.assign(source.pixels.begin(), source.pixels.end());
+        return;
+    }
+    target.width = source.height;
+    target.height = source.width;
+    TurnPlane(source.pixels.data(), source.width, source.height, rotationIndex, target.pixels);
+}
+
 Bitmap RotatedBitmap(const Bitmap& source, int rotationIndex) {
     Bitmap target;
     RotateBitmapInto(source, rotationIndex, target);
     return target;
-}
-
-void RotateBitmapInto(const Bitmap& source, int rotationIndex, Bitmap& target) {
-    if (!Turns(rotationIndex) || source.pixels.size() != size_t(source.width) * size_t(source.height)) {
-        target = source;
-        return;
-    }
-    TurnPlane(source.pixels.data(), source.width, source.height, rotationIndex, target.pixels);
-    target.width = source.height;
-    target.height = source.width;
 }
 
 void RotateBitmap(Bitmap& bitmap, int rotationIndex) {

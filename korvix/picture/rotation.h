@@ -19,7 +19,8 @@ enum RotationIndex : int {
 // result is H wide and W high. Any other index leaves the bitmap as it is.
 void RotateBitmap(Bitmap& bitmap, int rotationIndex);
 Bitmap RotatedBitmap(const Bitmap& source, int rotationIndex);
-// The same into `target` (not `source` itself), which keeps its storage from one call to the next.
+// The same into `target`, whose storage is reused (a batch turns every frame into one bitmap);
+// any other index makes `target` a copy. `target` must not be `source`.
 void RotateBitmapInto(const Bitmap& source, int rotationIndex, Bitmap& target);
 
 // The same turn on a plane of one byte per pixel (a PNG's alpha), width x height row-major;
