@@ -138,8 +138,6 @@ std::string SlotEntry(int64_t offset, int64_t length, std::string_view path) {
     return entry;
 }
 
-std::string CombinedBinPath(const std::string& outputName) { return picture::WithBinExtension(outputName); }
-
 CombineResult CombineBins(const WorkingCopy& copy, const std::string& outputName,
                           const std::function<void()>& pause) {
     CombineResult result;
@@ -147,19 +145,26 @@ CombineResult CombineBins(const WorkingCopy& copy, const std::string& outputName
         result.messages.push_back(std::move(message));
         return result;
     };
-    // A name that is only a folder ("dir/") names no file either.
-    if (outputName.empty() || platform::FileNamePart(outputName).empty()) {
-        return stop(picture::kMsgErrorFileName);
+    // The converters' output-file choice: an empty name "Error file's name", ".bin" appended when
+    // the file name lacks it. Its start message is not shown here.
+    picture::OutputFile output;
+    const picture::OutputResult choice = output.ChooseOutputFile(true, outputName);
+    if (choice.code != picture::kOutputOk) {
+        return stop(choice.message);
     }
-    const std::string binPath = CombinedBinPath(outputName);
+    const std::string binPath = output.Path();
+    const std::string listPath = picture::AddressListPath(binPath);
     const std::vector<PlacedSlot> placed = PlaceSlots(copy);
     const int64_t totalBytes = CombinedSize(placed);
     if (totalBytes > kCombinedSizeLimit) {
         return stop(kMsgPass2GB);
     }
+    // Neither the bin nor its list may overwrite a file the combine still has to read.
     for (const PlacedSlot& slot : placed) {
-        if (SameFile(binPath, slot.path)) {
-            return stop(kMsgCantOpen + binPath);
+        for (const std::string& written : {binPath, listPath}) {
+            if (SameFile(written, slot.path)) {
+                return stop(kMsgCantOpen + written);
+            }
         }
     }
 
@@ -172,7 +177,7 @@ CombineResult CombineBins(const WorkingCopy& copy, const std::string& outputName
     }
     // The old list no longer describes the bin. One that cannot be removed cannot be written
     // either, and the list step reports that.
-    (void)platform::DeletePath(picture::AddressListPath(binPath));
+    (void)platform::DeletePath(listPath);
     result.memoEmptied = true;
 
     BinWriter writer(out, totalBytes);
@@ -198,9 +203,7 @@ CombineResult CombineBins(const WorkingCopy& copy, const std::string& outputName
     }
     out.Close();
 
-    picture::OutputFile list;
-    list.SetPath(binPath);
-    const picture::OutputResult written = list.WriteAddressList(MemoText(result.entries));
+    const picture::OutputResult written = output.WriteAddressList(MemoText(result.entries));
     if (!written.message.empty()) {
         result.messages.push_back(written.message);
     }

@@ -52,23 +52,20 @@ int64_t CombinedSize(const std::vector<PlacedSlot>& placed);
 // become blanks, so one entry is always one line.
 std::string SlotEntry(int64_t offset, int64_t length, std::string_view path);
 
-// The file a confirmed output name opens: ".bin" appended when its file-name part lacks it. The
-// address list is named from either form alike.
-std::string CombinedBinPath(const std::string& outputName);
-
 struct CombineResult {
     bool memoEmptied = false;           // the combine began: the memo shows `entries` from now on
     std::vector<std::string> entries;   // slot entries of the slots the combine reached
     std::vector<std::string> messages;  // message boxes to show, in order
 };
 
-// Writes the combined bin under the confirmed output name, then its address list. Refused before
-// anything is written: an empty name ("Error file's name"), a bin that would pass 0x7FFFFFFF bytes,
-// an output that is one of the combined slots' files ("Can't open " + name). The bin holds exactly
-// what the combine writes, also over an older file, and an older list is removed with it. A slot
-// file that shrank is padded with 0x00 up to its length, one that grew is cut to it. A slot that
-// cannot be opened or read gives "Can't open " + its path, a failed or stalled write "The file might
-// not be accessibl."; both stop the combine without a list. `pause` runs before each file is opened.
+// Writes the combined bin under the confirmed output name (".bin" appended when its file-name part
+// lacks it), then its address list. Refused before anything is written: an empty name ("Error
+// file's name"), a bin that would pass 0x7FFFFFFF bytes, a bin or list that is one of the combined
+// slots' files ("Can't open " + its name). The bin holds exactly what the combine writes, also over
+// an older file, and an older list is removed with it. A slot file that shrank is padded with 0x00
+// up to its length, one that grew is cut to it. A slot that cannot be opened or read gives
+// "Can't open " + its path, a failed or stalled write "The file might not be accessibl."; both stop
+// the combine without a list. `pause` runs before each file is opened.
 CombineResult CombineBins(const WorkingCopy& copy, const std::string& outputName,
                           const std::function<void()>& pause = {});
 

@@ -172,6 +172,19 @@ TEST(CombinedBin, RefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(CombinedSize(PlaceSlots(copy)), 0x7FFFFFFF);
 }
 
+TEST(CombinedBin, ASlotFileUnderTheListsNameIsRefusedBeforeAnythingIsWritten) {
+    // The old list beside the output is removed when the combine starts: a slot file under that
+    // name would be read back empty and its bytes combined as 0x00.
+    TestFolder dir;
+    WorkingCopy copy;
+    copy[0] = {dir.Write("out-Addr.txt", 4, 0x11), 0, 4};
+    const CombineResult r = CombineBins(copy, dir.File("out"));
+    EXPECT_EQ(r.messages, std::vector<std::string>{"Can't open " + copy[0].path});
+    EXPECT_FALSE(r.memoEmptied);
+    EXPECT_EQ(TestFolder::Read(copy[0].path), Runs({{0x11, 4}}));
+    EXPECT_FALSE(fs::exists(dir.File("out.bin")));
+}
+
 TEST(CombinedBin, ASlotThatCannotBeOpenedStopsTheCombineWithoutAList) {
     TestFolder dir;
     WorkingCopy copy = MakeSlots(dir, {{0, 3, 3, 0x11}, {5, 2, 2, 0x22}, {9, 1, 1, 0x33}});
