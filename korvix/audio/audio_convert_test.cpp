@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,98 @@ TEST(AudioConvert, ConvertWavPicksTheConverterOrRefuses) {
         EXPECT_EQ(r.code, c.expected.code);
         EXPECT_EQ(r.message, c.expected.message);
         EXPECT_EQ(bin, c.bin);
+    }
+}
+
+// A second reading of the rules, written apart from the converters: the bytes each kept frame
+// gives, frame after frame, joined and then cut (or zero-filled) to the bin size. A byte past the
+// data chunk reads as 0.
+Bytes ModelBin(const Bytes& file, uint64_t start, uint64_t dataSize, int channels, bool input16,
+               bool output16, int channel, int divisor, uint64_t binSize) {
+    const bool stereo = channels == 2;
+    const uint64_t frame = (input16 ? 2u : 1u) * (stereo ? 2u : 1u);
+    std::vector<uint64_t> offsets;
+    if (stereo) {
+        const uint64_t left = 0;
+        const uint64_t right = input16 ? 2 : 1;
+        if (channel == kLeftChannel || channel == kTwoChannel) {
+            offsets.push_back(left);
+        }
+        if (channel == kRightChannel || channel == kTwoChannel) {
+            offsets.push_back(right);
+        }
+    } else {
+        offsets.push_back(0);
+    }
+    Bytes stream;
+    uint64_t p = 0;
+    do {
+        for (uint64_t sample : offsets) {
+            for (uint64_t b = 0; b < (input16 ? 2u : 1u); ++b) {
+                if (input16 && !output16 && b == 0) {
+                    continue;  // 8-bit output from 16-bit input: the high byte only
+                }
+                const uint64_t at = p + sample + b;
+                stream.push_back(at < dataSize && start + at < file.size() ? file[start + at] : 0);
+            }
+        }
+        p += frame * static_cast<uint64_t>(divisor);
+    } while (p < dataSize && stream.size() < binSize);
+    stream.resize(binSize, 0);
+    return stream;
+}
+
+TEST(AudioConvert, MatchesASeparateModelOnRandomInputs) {
+    std::mt19937 rng(20240611);
+    const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 3000; ++round) {
+        const int channels = pick(1, 2);
+        const bool input16 = pick(0, 1) == 1;
+        const int channel = pick(-1, 2);
+        const int sampleSize = pick(-1, 2);
+        const int divisor = RateDivisor(pick(0, 4));
+        Bytes file(static_cast<size_t>(pick(0, 400)));
+        for (uint8_t& b : file) {
+            b = static_cast<uint8_t>(rng());
+        }
+        const uint64_t start = static_cast<uint64_t>(pick(0, 420));
+        const uint64_t dataSize = static_cast<uint64_t>(pick(0, 450));
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << ": " << channels << "ch " << (input16 ? 16 : 8) << "bit choice "
+                     << channel << "/" << sampleSize << " N=" << divisor << " start " << start << " D "
+                     << dataSize << " file " << file.size());
+
+        // The bin size by the rules: one channel of two halves the data, 16 to 8 bits halves it,
+        // 8-bit input with another size doubles it (and warns), then the rate divides it.
+        WavReading wav = Reading(static_cast<uint16_t>(channels), input16 ? 16 : 8, dataSize);
+        uint64_t expectedSize = channels == 2 && channel != kTwoChannel ? dataSize / 2 : dataSize;
+        const bool warn = !input16 && sampleSize != k8Bits;
+        if (input16 && sampleSize == k8Bits) {
+            expectedSize /= 2;
+        }
+        if (warn) {
+            expectedSize *= 2;
+        }
+        expectedSize /= static_cast<uint64_t>(divisor);
+        const BinDataSize size = CalcBinDataSize(wav, channel, sampleSize, divisor);
+        ASSERT_EQ(size.size, expectedSize);
+        ASSERT_EQ(size.warn8Bit, warn);
+
+        if (input16 && sampleSize != k8Bits && sampleSize != k16Bits) {
+            continue;  // "Can't suport this bits": no converter runs
+        }
+        const bool allowed = channels == 2 ? channel != kNoChannel : channel != kTwoChannel;
+        const bool output16 = input16 && sampleSize == k16Bits;
+        const Converter convert = !input16 ? Convert8To8 : output16 ? Convert16To16 : Convert16To8;
+        const SampleSource in{file, start, dataSize, channels};
+        const Bytes bin =
+            Converted(convert, in, channel, divisor, size.size, allowed ? kConvertOk : kConvertRefused);
+        if (allowed) {
+            ASSERT_EQ(bin, ModelBin(file, start, dataSize, channels, input16, output16, channel, divisor,
+                                    size.size));
+        } else {
+            ASSERT_EQ(bin, Bytes(size.size, 0));
+        }
     }
 }
 

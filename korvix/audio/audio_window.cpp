@@ -132,9 +132,6 @@ void TForm7::BuildBinGroup() {
                              "ComboBoxSpeed");
     ComboBoxSpeed->setCurrentIndex(0);
     EditBinDataSize = AddValueEdit(form, "BinDataSize:   ", "EditBinDataSize");
-    // Only a reading of a supported file enables the choices.
-    ComboBoxChannel->setEnabled(false);
-    ComboBoxBitSample->setEnabled(false);
 }
 
 void TForm7::BuildLayout() {

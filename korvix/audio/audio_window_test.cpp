@@ -47,8 +47,9 @@ class AudioWindowTest : public ::testing::Test {
         messages.clear();
         form.Button1->click();
     }
-    // A choice made by the user in a box.
+    // A choice made by the user in a box; a disabled box takes none.
     static void Choose(platform::ui::TextComboBox* box, int index) {
+        ASSERT_TRUE(box->isEnabled()) << box->objectName().toStdString();
         box->setCurrentIndex(index);
         emit box->activated(index);
     }
@@ -72,9 +73,11 @@ TEST_F(AudioWindowTest, StartsAsDesigned) {
     EXPECT_EQ(form.Button1->text(), "Input wav file");
     EXPECT_EQ(form.Button2->text(), "Convert");
     EXPECT_EQ(form.Button3->text(), "Close");
+    // Only Convert waits for a reading; the choices can be made before any file.
     EXPECT_FALSE(form.Button2->isEnabled());
-    EXPECT_FALSE(form.ComboBoxChannel->isEnabled());
-    EXPECT_FALSE(form.ComboBoxBitSample->isEnabled());
+    EXPECT_TRUE(form.ComboBoxChannel->isEnabled());
+    EXPECT_TRUE(form.ComboBoxBitSample->isEnabled());
+    EXPECT_TRUE(form.ComboBoxSpeed->isEnabled());
     EXPECT_EQ(form.ComboBoxChannel->currentIndex(), -1);
     EXPECT_EQ(form.ComboBoxChannel->currentText(), "Left Channel");
     EXPECT_EQ(form.ComboBoxBitSample->currentText(), "8bits");

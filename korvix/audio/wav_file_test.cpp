@@ -2,8 +2,10 @@
 
 #include "korvix/audio/wav_fixtures.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,87 @@ TEST(WavHeader, LoadWavFileReadsTheFileOrLeavesTheReading) {
         EXPECT_EQ(LoadWavFile(path, reading), kLoadFailed);
         EXPECT_EQ(reading.dataSize, 9u);
         EXPECT_TRUE(reading.hasData);
+    }
+}
+
+// The chunk walk read apart from the reader: where the data chunk lies and whether the walk met
+// another id, on the rules alone (little-endian sizes, pad byte after an odd size, the walk ends
+// when fewer than 8 bytes remain, a data size cut to the bytes present).
+struct ModelWalk {
+    bool found = false;
+    uint64_t start = 0;
+    uint64_t size = 0;
+    bool errorChunk = false;
+};
+ModelWalk WalkByTheRules(const Bytes& f) {
+    const auto at = [&f](uint64_t i) -> uint64_t { return i < f.size() ? f[i] : 0; };
+    const auto u32 = [&at](uint64_t i) { return at(i) | at(i + 1) << 8 | at(i + 2) << 16 | at(i + 3) << 24; };
+    ModelWalk w;
+    for (uint64_t pos = 20 + u32(16); pos + 8 <= f.size();) {
+        const std::string id(f.begin() + static_cast<std::ptrdiff_t>(pos),
+                             f.begin() + static_cast<std::ptrdiff_t>(pos + 4));
+        const uint64_t size = u32(pos + 4);
+        if (id == "data") {
+            w = {true, pos + 8, std::min(size, f.size() - pos - 8), false};
+        } else if (id != "fact" && id != "LIST") {
+            w.errorChunk = true;
+            break;
+        }
+        pos += 8 + size + size % 2;
+    }
+    return w;
+}
+
+TEST(WavHeader, DamagedFilesAreReadSafelyAndByTheRules) {
+    std::mt19937 rng(7);
+    const auto pick = [&rng](uint32_t lo, uint32_t hi) {
+        return std::uniform_int_distribution<uint32_t>(lo, hi)(rng);
+    };
+    const Bytes seeds[] = {
+        WavFile(kStereo16, Pattern(64)),
+        WavFile(kMono8, Pattern(33)),
+        Concat({WavHead({.fmtSize = 18}), Chunk("fact", Bytes(4)), Chunk("LIST", Bytes(5)),
+                Chunk("data", Pattern(7))}),
+    };
+    const uint32_t hugeSizes[] = {0xFFFFFFFF, 0xFFFFFFF8, 0xFFFFFFF7, 0x80000000, 0x7FFFFFFF};
+    for (int round = 0; round < 4000; ++round) {
+        Bytes f = seeds[pick(0, 2)];
+        switch (pick(0, 3)) {
+            case 0:  // truncated
+                f.resize(pick(0, static_cast<uint32_t>(f.size())));
+                break;
+            case 1:  // bytes flipped
+                for (uint32_t n = pick(1, 6); n > 0; --n) {
+                    f[pick(0, static_cast<uint32_t>(f.size() - 1))] ^= static_cast<uint8_t>(pick(1, 255));
+                }
+                break;
+            case 2:  // a chunk or fmt size made odd, or off by a little
+                for (size_t at : {size_t(16), size_t(40), size_t(48)}) {
+                    if (pick(0, 1) == 1 && at + 4 <= f.size()) {
+                        f[at] = static_cast<uint8_t>(f[at] + pick(1, 5));
+                    }
+                }
+                break;
+            default: {  // a huge size
+                const size_t at = pick(0, 1) == 1 ? 16 : 40;
+                const uint32_t v = hugeSizes[pick(0, 4)];
+                for (int i = 0; i < 4; ++i) {
+                    f[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+                }
+                break;
+            }
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << f.size() << " bytes");
+        const WavReading r = ReadWavHeader(f);
+        const ModelWalk w = WalkByTheRules(f);
+        ASSERT_EQ(r.hasData, w.found);
+        ASSERT_EQ(r.dataStart, w.start);
+        ASSERT_EQ(r.dataSize, w.size);
+        ASSERT_LE(r.dataStart + r.dataSize, f.size());
+        ASSERT_EQ(!r.messages.empty() && r.messages.back() == kMsgErrorChunk, w.errorChunk);
+        const unsigned channels = r.header.fmt.channels;
+        const unsigned bits = r.header.fmt.bitsPerSample;
+        ASSERT_EQ(r.supported, (channels == 1 || channels == 2) && (bits == 8 || bits == 16));
     }
 }
 
