@@ -200,14 +200,17 @@ int UploadExchange::SendPage(std::span<const uint8_t> page) {
     bytes.push_back(static_cast<uint8_t>(crc & 0xFF));
     Begin();
     WritePort(state_, bytes);
+    // A reply can be judged once it holds two bytes, or sooner when its first byte cannot begin
+    // "OK"; a lone "O" is waited on.
+    auto judgeable = [this] { return reply_.size() >= 2 || CannotBeOk(reply_); };
     // Each quick wait collects every millisecond: the receive worker keeps only its last read, so
     // a reply that comes in two reads is gathered only when each read is taken before the next.
-    for (int wait = 0; wait < kPageQuickWaits && reply_.size() < 2; ++wait) {
+    for (int wait = 0; wait < kPageQuickWaits && !judgeable(); ++wait) {
         PumpWait(kPageQuickWaitMs);
     }
     for (int poll = 0; poll <= kPolls; ++poll) {
         Collect();
-        if (reply_.size() >= 2) {
+        if (judgeable()) {
             const bool ok = StartsWithOk(reply_);
             if (!ok) {
                 hooks_.appendMemo("rx:" + HexDump(reply_) + "\r\n");
