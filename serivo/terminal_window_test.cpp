@@ -83,6 +83,30 @@ protected:
         form->BtnOpenComClick();
         return master;
     }
+    // What the terminal wrote to the master: reads until `count` bytes came or `ms` passed.
+    static std::vector<uint8_t> Receive(int master, size_t count, int ms = 10000) {
+        std::vector<uint8_t> got;
+        QElapsedTimer timer;
+        timer.start();
+        while (got.size() < count && timer.elapsed() < ms) {
+            pollfd p{master, POLLIN, 0};
+            uint8_t buffer[4096];
+            if (::poll(&p, 1, 10) == 1) {
+                const ssize_t n = ::read(master, buffer, std::min(sizeof buffer, count - got.size()));
+                got.insert(got.end(), buffer, buffer + std::max<ssize_t>(n, 0));
+            }
+            QApplication::processEvents();
+        }
+        return got;
+    }
+    // Loads a list file of these lines into the list that `click` makes active.
+    void LoadList(void (TForm1::*click)(), const std::string& lines) {
+        const std::string file = (dir / "list.txt").string();
+        std::ofstream(file, std::ios::binary) << lines;
+        (form.get()->*click)();
+        Answer(file);
+        form->BtnOpenCommandClick();
+    }
     void Answer(const std::string& path) {
         platform::ui::FileDialog::SetGlobalResponder(
             [path](const platform::ui::FileDialog&) -> std::optional<QString> {
@@ -240,6 +264,40 @@ TEST_F(TerminalWindowTest, LoopSendsFromItsCopyOfTheLoopListAndCloseJoinsIt) {
     }
     Wait(100);
     EXPECT_LE(::read(master, got.data(), got.size()), 0);
+    ::close(master);
+}
+
+// The sends process window messages before and while they encode; an edit of the lists meanwhile
+// changes the lists only, never what the click sent.
+TEST_F(TerminalWindowTest, SendsTakeTheEntriesAsTheyWereAtTheClick) {
+    const int master = OpenPty();
+    ASSERT_TRUE(form->State().portOpen);
+    // Entries too long to live inside the text object itself, so a freed one is noticed.
+    const std::vector<uint8_t> frame0102 = {0xAA, 0x01, 0x02, 0x13, 0x73, 0xE4, 0x1B, 0x11, 0xEE};
+    auto later = [this](std::function<void()> edit) {
+        QMetaObject::invokeMethod(form.get(), std::move(edit), Qt::QueuedConnection);
+    };
+
+    LoadList(&TForm1::ListBox2Click, "01 02 / the first entry\n01 02 / the second entry\n");
+    ASSERT_EQ(form->ListBox2->count(), 5);
+    later([this] { form->ClearActiveList(); });  // "OK" of "Clear Command" during the send
+    form->BtnSendAllOnceClick();
+    std::vector<uint8_t> both = frame0102;
+    both.insert(both.end(), frame0102.begin(), frame0102.end());
+    EXPECT_EQ(Receive(master, both.size()), both);
+    EXPECT_TRUE(Receive(master, 1, 50).empty());
+    EXPECT_EQ(form->ListBox2->count(), 0);
+
+    LoadList(&TForm1::ListBox1Click, "01 02 / the entry clicked\n03 04 / another one\n");
+    form->ListBox1->setCurrentRow(0);
+    later([this] {
+        form->Edit1->setText("05 06");
+        form->Edit1Enter();  // replaces the entry being sent
+    });
+    form->ListBox1DblClick();
+    EXPECT_EQ(Receive(master, frame0102.size()), frame0102);
+    EXPECT_TRUE(Receive(master, 1, 50).empty());
+    EXPECT_EQ(form->ListBox1->item(0)->text(), "05 06");
     ::close(master);
 }
 
