@@ -267,6 +267,40 @@ TEST_F(TerminalWindowTest, LoopSendsFromItsCopyOfTheLoopListAndCloseJoinsIt) {
     ::close(master);
 }
 
+// A loop entry refused at every pass, with a loop time of 0. Its message box is modal, and the
+// window processes messages while a box is open: one box at a time, and "Stop Loop" and "Close"
+// work once it is closed.
+TEST_F(TerminalWindowTest, LoopMessageBoxesOpenOneAtATime) {
+    const int master = OpenPty();
+    ASSERT_TRUE(form->State().portOpen);
+    int open = 0;
+    int deepest = 0;
+    platform::ui::SetMessageHandler([&](const platform::ui::MessageEvent& event) {
+        messages.push_back(event.text.toStdString());
+        deepest = std::max(deepest, ++open);
+        if (open == 1) {
+            WaitFor([&] { return deepest > 1; }, 100);  // the box's own message loop
+        }
+        --open;
+        return platform::ui::Answer::Ok;
+    });
+    form->ListBox2Click();
+    form->Edit1->setText("ABC DE");
+    form->Edit1Enter();
+    form->Edit_Ltime->setText("0");
+    form->BtnSLoopClick();
+    WaitFor([&] { return messages.size() >= 3; }, 10000);
+    form->BtnSLoopClick();
+    EXPECT_EQ(form->BtnSLoop->text(), "Start Loop");
+    EXPECT_EQ(deepest, 1);
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages, std::vector<std::string>(messages.size(), "Error1 command!"));
+    form->BtnCloseClick();  // a box the worker may still wait for does not hold the close up
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(deepest, 1);
+    ::close(master);
+}
+
 // The sends process window messages before and while they encode; an edit of the lists meanwhile
 // changes the lists only, never what the click sent.
 TEST_F(TerminalWindowTest, SendsTakeTheEntriesAsTheyWereAtTheClick) {
