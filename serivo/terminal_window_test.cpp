@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -265,6 +267,89 @@ TEST_F(TerminalWindowTest, LoopSendsFromItsCopyOfTheLoopListAndCloseJoinsIt) {
     Wait(100);
     EXPECT_LE(::read(master, got.data(), got.size()), 0);
     ::close(master);
+}
+
+// A selection moved by the keyboard does what a click does: the list becomes active, both lists
+// are coloured and the entry goes to the edit line.
+TEST_F(TerminalWindowTest, KeyboardMovesInAListActAsAClick) {
+    LoadList(&TForm1::ListBox1Click, "A1\nB1\n");
+    LoadList(&TForm1::ListBox2Click, "A2\nB2\n");
+    const QColor window = form->palette().color(QPalette::Base);
+    const QColor silver(192, 192, 192);
+    struct Case {
+        QListWidget* list;
+        QListWidget* other;
+        void (TForm1::*otherClick)();
+        serivo::ListId id;
+    };
+    const Case cases[] = {
+        {form->ListBox1, form->ListBox2, &TForm1::ListBox2Click, serivo::ListId::Main},
+        {form->ListBox2, form->ListBox1, &TForm1::ListBox1Click, serivo::ListId::Loop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.id));
+        c.list->setCurrentRow(0);
+        (form.get()->*c.otherClick)();
+        form->Edit1->setText("typed");
+        auto key = [&](int code) {
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+            QApplication::sendEvent(c.list, &press);
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+            QApplication::sendEvent(c.list, &release);
+        };
+        key(Qt::Key_Up);  // at the first entry: nothing moves, nothing happens
+        EXPECT_EQ(form->Edit1->text().toStdString(), "typed");
+        EXPECT_NE(form->Lists().activeList, c.id);
+        key(Qt::Key_Down);
+        EXPECT_EQ(c.list->currentRow(), 1);
+        EXPECT_EQ(form->Edit1->text().toStdString(), c.list->item(1)->text().toStdString());
+        EXPECT_EQ(form->Lists().activeList, c.id);
+        EXPECT_EQ(c.list->palette().color(QPalette::Base).name().toStdString(), window.name().toStdString());
+        EXPECT_EQ(c.other->palette().color(QPalette::Base).name().toStdString(), silver.name().toStdString());
+        // A selection set by the program is no keyboard move.
+        form->Edit1->setText("typed");
+        c.list->setCurrentRow(0);
+        EXPECT_EQ(form->Edit1->text().toStdString(), "typed");
+    }
+}
+
+// A press of any button but the left one only makes the list active; it never moves the selection,
+// so "Add to Loop" from the popup menu appends the entry the user had selected.
+TEST_F(TerminalWindowTest, OtherButtonsOnlyMakeTheListActive) {
+    LoadList(&TForm1::ListBox1Click, "A\nB\nC\n");
+    QListWidget* list = form->ListBox1;
+    struct Case {
+        QEvent::Type type;
+        Qt::MouseButton button;
+        int selectedAfter;
+    };
+    const Case cases[] = {
+        {QEvent::MouseButtonPress, Qt::RightButton, 1},    {QEvent::MouseButtonDblClick, Qt::RightButton, 1},
+        {QEvent::MouseButtonPress, Qt::MiddleButton, 1},   {QEvent::MouseButtonRelease, Qt::RightButton, 1},
+        {QEvent::MouseButtonPress, Qt::LeftButton, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.button));
+        list->setCurrentRow(1);
+        form->ListBox2Click();
+        const QPointF at = list->visualItemRect(list->item(2)).center();
+        QMouseEvent event(c.type, at, list->viewport()->mapToGlobal(at), c.button, c.button, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &event);
+        EXPECT_EQ(list->currentRow(), c.selectedAfter);
+        if (c.type != QEvent::MouseButtonRelease) {
+            EXPECT_EQ(form->Lists().activeList, serivo::ListId::Main);
+        }
+    }
+    EXPECT_TRUE(messages.empty());  // no double click sent anything
+    list->setCurrentRow(1);
+    form->ListBox2Click();
+    const QPointF at = list->visualItemRect(list->item(2)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    form->AddtoLoop1Click();
+    ASSERT_GE(form->ListBox2->count(), 1);
+    EXPECT_EQ(form->ListBox2->item(0)->text(), "B");
 }
 
 // A loop entry refused at every pass, with a loop time of 0. Its message box is modal, and the
