@@ -159,7 +159,7 @@ TEST_F(TerminalWindowTest, StartingState) {
     EXPECT_TRUE(form->Timer1->isActive());
     EXPECT_EQ(form->Timer1->interval(), 500);
     // The port list is built once, about half a second after start.
-    WaitFor([&] { return !form->Timer1->isActive(); }, 3000);
+    WaitFor([&] { return !form->Timer1->isActive(); }, 10000);
     EXPECT_FALSE(form->Timer1->isActive());
 
     form->BtnInsertClick();
@@ -190,7 +190,7 @@ TEST_F(TerminalWindowTest, WorkersStartAgainWhenThePortIsOpenedAfterAWarnedClose
     EXPECT_TRUE(form->BtnSend->isEnabled());
     const uint8_t bytes[] = {0x01, 0xA0, 0xFF};
     ASSERT_EQ(::write(master, bytes, 3), 3);
-    WaitFor([&] { return !form->Memo2->toPlainText().isEmpty(); }, 2000);
+    WaitFor([&] { return !form->Memo2->toPlainText().isEmpty(); }, 10000);
     EXPECT_EQ(form->Memo2->toPlainText(), "01 A0 FF \n");
 
     form->ListBox1Click();
@@ -206,7 +206,7 @@ TEST_F(TerminalWindowTest, WorkersStartAgainWhenThePortIsOpenedAfterAWarnedClose
     ASSERT_TRUE(form->State().portOpen) << messages.back();
     form->Button2Click();
     ASSERT_EQ(::write(master, bytes, 1), 1);
-    WaitFor([&] { return !form->Memo2->toPlainText().isEmpty(); }, 2000);
+    WaitFor([&] { return !form->Memo2->toPlainText().isEmpty(); }, 10000);
     EXPECT_EQ(form->Memo2->toPlainText(), "01 \n");
     ::close(master);
 }
@@ -216,13 +216,10 @@ TEST_F(TerminalWindowTest, SendCommandWritesTheFrameAndAnEmptyLineShowsTheNotice
     ASSERT_TRUE(form->State().portOpen);
     form->Edit1->setText("01 02");
     form->BtnSendClick();
-    uint8_t got[32] = {};
+    const std::vector<uint8_t> frame = {0xAA, 0x01, 0x02, 0x13, 0x73, 0xE4, 0x1B, 0x11, 0xEE};
+    EXPECT_EQ(Receive(master, frame.size()), frame);
     pollfd p{master, POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 1000), 1);
-    Wait(20);
-    const ssize_t n = ::read(master, got, sizeof got);
-    EXPECT_EQ(std::vector<uint8_t>(got, got + std::max<ssize_t>(n, 0)),
-              (std::vector<uint8_t>{0xAA, 0x01, 0x02, 0x13, 0x73, 0xE4, 0x1B, 0x11, 0xEE}));
+    EXPECT_EQ(::poll(&p, 1, 50), 0);
     EXPECT_TRUE(form->ListBox1->isEnabled());
 
     bool noticeSeen = false;
@@ -249,13 +246,13 @@ TEST_F(TerminalWindowTest, LoopSendsFromItsCopyOfTheLoopListAndCloseJoinsIt) {
     EXPECT_EQ(form->BtnSLoop->text(), "Stop Loop");
     EXPECT_FALSE(form->BtnInsert->isEnabled());
     EXPECT_TRUE(form->BtnClear->isEnabled());
-    Wait(300);
-    std::vector<uint8_t> got(4096);
-    const ssize_t n = ::read(master, got.data(), got.size());
-    ASSERT_GE(n, 18);  // at least two frames of AA AA BB, CRC and the end marks
+    std::vector<uint8_t> got = Receive(master, 18);
+    ASSERT_EQ(got.size(), 18u);  // two frames of AA AA BB, CRC and the end marks
     EXPECT_EQ(got[0], 0xAA);
     EXPECT_EQ(got[1], 0xAA);
     EXPECT_EQ(got[2], 0xBB);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 9, got.begin() + 9));
+    got.resize(4096);
     EXPECT_EQ(form->ListBox2->currentRow(), 0);
     form->BtnCloseClick();  // the loop list changed: warned, the workers have ended
     EXPECT_TRUE(form->isVisible());

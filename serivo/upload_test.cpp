@@ -211,8 +211,8 @@ TEST(UserInfoUploadTest, ClosedPortSendsNothing) {
     EXPECT_EQ(rig.module->BytesReceived(), 0u);
 }
 
-// The exchange against a module on a virtual clock. Like the receive worker, each hand-over
-// replaces the previous one, so a read that the exchange does not take before the next is lost.
+// The exchange against a module on a virtual clock. Like the receive worker, it hands over one
+// read at a time: a read that is due waits until the exchange has taken the one before.
 class VirtualModule {
 public:
     struct Read {
@@ -257,6 +257,10 @@ private:
                 continue;
             }
             if (state_.awaitingReply) {
+                if (ReplyPending(state_)) {
+                    ++it;
+                    continue;
+                }
                 std::lock_guard lock(state_.rxLock);
                 std::copy(it->second.begin(), it->second.end(), state_.rxBuffer.begin());
                 state_.rxCount = it->second.size();

@@ -59,7 +59,9 @@ bool RecvThread::QueueGrew(long& waiting) {
 }
 
 void RecvThread::Pass() {
-    if (!state_.portOpen) {
+    // A waiting exchange that has not yet taken the last read (its thread may be busy) gets the
+    // next bytes once it has; meanwhile they wait in the port's input queue.
+    if (!state_.portOpen || (state_.awaitingReply && ReplyPending(state_))) {
         return;
     }
     long waiting;

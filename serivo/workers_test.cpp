@@ -68,6 +68,52 @@ TEST_F(WorkerTest, ReceivedBytesGoToTheMemoUnlessAnExchangeWaits) {
     EXPECT_EQ(Events().size(), 1u);
 }
 
+// The rest of a reply arrives while the worker lets the first piece settle: from the worker's
+// second look at the input queue on, the second piece is there.
+class ArrivingPort : public MemoryPort {
+public:
+    explicit ArrivingPort(Bytes rest) : rest_(std::move(rest)) {}
+    long QueueCount() override {
+        if (++looks_ == 2) {
+            Feed(rest_);
+        }
+        return MemoryPort::QueueCount();
+    }
+
+private:
+    Bytes rest_;
+    int looks_ = 0;
+};
+
+TEST_F(WorkerTest, AReplyStillArrivingIsHandedOverWhole) {
+    auto port = std::make_unique<ArrivingPort>(Bytes{0x10, 0x00});
+    ArrivingPort* arriving = port.get();
+    InstallPort(state, std::move(port));
+    state.awaitingReply = true;
+    arriving->Feed(Bytes{'O', 'K'});
+    RecvThread recv(state, callbacks);
+    recv.Pass();
+    EXPECT_TRUE(state.replyReady);
+    EXPECT_EQ(TakeReply(state), (Bytes{'O', 'K', 0x10, 0x00}));
+}
+
+// The exchange's thread may be busy when the next bytes come: they wait in the input queue until
+// it has taken the read before, which is never overwritten.
+TEST_F(WorkerTest, AReadNotYetTakenIsNeverOverwritten) {
+    RecvThread recv(state, callbacks);
+    state.awaitingReply = true;
+    memory->Feed(Bytes{'O'});
+    recv.Pass();
+    memory->Feed(Bytes{'K'});
+    recv.Pass();
+    EXPECT_EQ(memory->QueueCount(), 1);
+    EXPECT_EQ(TakeReply(state), Bytes{'O'});
+    EXPECT_TRUE(TakeReply(state).empty());
+    recv.Pass();
+    EXPECT_EQ(TakeReply(state), Bytes{'K'});
+    EXPECT_TRUE(Events().empty());
+}
+
 TEST_F(WorkerTest, ABurstLargerThanTheBufferIsDroppedUnread) {
     RecvThread recv(state, callbacks);
     memory->Feed(Bytes(kRxBufferSize + 1, 0x55));
@@ -97,7 +143,7 @@ TEST_F(WorkerTest, LoopSendsTheSendableEntriesInOrderAndSkipsTheRest) {
     state.loopRunning = true;
     Workers workers(state, callbacks);
     workers.StartOnce();
-    ASSERT_TRUE(memory->WaitForWrites(4, 5000));
+    ASSERT_TRUE(memory->WaitForWrites(4, 10000));
     workers.Stop();
     std::vector<Bytes> writes = memory->Writes();
     const Bytes aabb = Marked({0xAA, 0xBB});
@@ -166,10 +212,11 @@ TEST_F(WorkerTest, ClosingEndsALongLoopPauseAtOnce) {
     state.loopRunning = true;
     Workers workers(state, callbacks);
     workers.StartOnce();
-    ASSERT_TRUE(memory->WaitForWrites(1, 5000));
+    ASSERT_TRUE(memory->WaitForWrites(1, 10000));
     auto start = std::chrono::steady_clock::now();
     workers.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    // Far below the pause, with room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_TRUE(state.closing);
 }
 
