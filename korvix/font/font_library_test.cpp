@@ -177,6 +177,9 @@ TEST_F(FontLibrary, GlyphSizesRefusedBeforeAnyGlyph) {
         {16, 0, 0, CodeTable::GB2312, "The glyph must be at least 8 pixels wide and 1 pixel high."},
         {16, 7, 1, CodeTable::GB2312, "The glyph must be at least 8 pixels wide and 1 pixel high."},
         {1024, 1100, 0, CodeTable::GBK, "The font library would be larger than 4 GB."},
+        // Sizes whose library size passes 64 bits.
+        {2147483647, 2147483647, 0, CodeTable::GB2312, "The font library would be larger than 4 GB."},
+        {1 << 30, 1 << 30, 0, CodeTable::BIG5, "The font library would be larger than 4 GB."},
         {7, 16, 1, CodeTable::UniCode, nullptr},  // 16 wide and 7 high once turned
     };
     for (const Case& c : kCases) {
