@@ -1,8 +1,12 @@
 #include "korvix/font/code_tables.h"
 
+#include "platform/text/text.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace korvix::font {
 namespace {
@@ -51,6 +55,93 @@ TEST_F(CodeTables, SlotLayouts) {
     for (const Slot& s : kSlots) {
         EXPECT_EQ(CodeInSlot(s.table, defaults, s.slot), s.code) << CodeTableName(s.table) << " " << s.slot;
     }
+}
+
+TEST_F(CodeTables, EverySlotHoldsTheCodeOfItsFormula) {
+    // Every code of the table's lead and trail ranges, walked in order, against the slot formula.
+    struct Table {
+        CodeTable table;
+        int firstLead, lastLead;
+        std::vector<std::pair<int, int>> trailRanges;
+        int64_t (*slotOf)(int lead, int trail);
+    };
+    const Table kTables[] = {
+        {CodeTable::GB2312,
+         0xA1,
+         0xF7,
+         {{0xA1, 0xFE}},
+         [](int lead, int trail) { return int64_t(lead - 0xA1) * 94 + (trail - 0xA1); }},
+        {CodeTable::TraditionalGB2312,
+         0xA1,
+         0xF7,
+         {{0xA1, 0xFE}},
+         [](int lead, int trail) { return int64_t(lead - 0xA1) * 94 + (trail - 0xA1); }},
+        {CodeTable::BIG5,
+         0xA1,
+         0xF8,
+         {{0x40, 0x7F}, {0xA0, 0xFF}},
+         [](int lead, int trail) {
+             return int64_t(lead - 0xA1) * 160 + (trail <= 0x7F ? trail - 0x40 : 64 + (trail - 0xA0));
+         }},
+        {CodeTable::GBK,
+         0x81,
+         0xFE,
+         {{0x40, 0xFE}},
+         [](int lead, int trail) { return int64_t(lead - 0x81) * 191 + (trail - 0x40); }},
+    };
+    for (const Table& t : kTables) {
+        int64_t next = 0;
+        for (int lead = t.firstLead; lead <= t.lastLead; ++lead) {
+            for (const auto& [first, last] : t.trailRanges) {
+                for (int trail = first; trail <= last; ++trail, ++next) {
+                    const int64_t slot = t.slotOf(lead, trail);
+                    ASSERT_EQ(slot, next) << CodeTableName(t.table) << " " << std::hex << lead << trail;
+                    ASSERT_EQ(CodeInSlot(t.table, UnicodeRange{}, slot), uint16_t(lead << 8 | trail));
+                }
+            }
+        }
+        EXPECT_EQ(next, CodeCount(t.table, UnicodeRange{})) << CodeTableName(t.table);
+    }
+}
+
+TEST_F(CodeTables, EveryCodeDrawsItsOwnCharacterOrQuestionMark) {
+    auto bytes = [](uint16_t code) { return std::string{char(code >> 8), char(code & 0xFF)}; };
+    auto inCodePage = [](const std::u16string& text, int codePage) {
+        return text != u"?" &&
+               platform::CodePageToUtf16(platform::Utf16ToCodePage(text, codePage), codePage) == text;
+    };
+    // GBK: the code's character, which the code page writes back as the same two bytes (the euro
+    // sign, also at A2E3, as its single byte 0x80); "?" where the code page defines none.
+    const UnicodeRange none;
+    for (int64_t slot = 0; slot < CodeCount(CodeTable::GBK, none); ++slot) {
+        const uint16_t code = CodeInSlot(CodeTable::GBK, none, slot);
+        const std::u16string text = CharacterForCode(CodeTable::GBK, false, code).text;
+        ASSERT_FALSE(text.empty()) << std::hex << code;
+        if (text != u"?") {
+            const std::string form = platform::Utf16ToCodePage(text, 936);
+            ASSERT_EQ(form, form.size() == 1 ? "\x80" : bytes(code)) << std::hex << code;
+        }
+    }
+    // GB2312: the code's own character stays itself; 繁体GB2312 draws one character for it.
+    for (int64_t slot = 0; slot < CodeCount(CodeTable::GB2312, none); ++slot) {
+        const uint16_t code = CodeInSlot(CodeTable::GB2312, none, slot);
+        const std::u16string own = CharacterForCode(CodeTable::GBK, false, code).text;
+        ASSERT_EQ(CharacterForCode(CodeTable::GB2312, false, code).text, own) << std::hex << code;
+        ASSERT_FALSE(CharacterForCode(CodeTable::TraditionalGB2312, false, code).text.empty())
+            << std::hex << code;
+    }
+    // BIG5: the BIG5 character where code page 936 holds it, otherwise "?".
+    int missing = 0;
+    for (int64_t slot = 0; slot < CodeCount(CodeTable::BIG5, none); ++slot) {
+        const uint16_t code = CodeInSlot(CodeTable::BIG5, none, slot);
+        const std::u16string big5 = platform::CodePageToUtf16(bytes(code), 950);
+        const bool held = inCodePage(big5, 950) && inCodePage(big5, 936);
+        missing += held ? 0 : 1;
+        ASSERT_EQ(CharacterForCode(CodeTable::BIG5, false, code).text, held ? big5 : u"?")
+            << std::hex << code;
+    }
+    EXPECT_GT(missing, 0);
+    EXPECT_LT(missing, 1000);
 }
 
 TEST_F(CodeTables, CharacterForCode) {

@@ -57,7 +57,8 @@ const char* LibraryOkMessage(CodeTable table) {
 std::string CheckLibrary(CodeTable table, UnicodeRange range, const GlyphSettings& settings) {
     const GlyphSize size = GlyphSizeOf(settings);
     std::string refusal = GlyphRefusal(size);
-    if (refusal.empty() && SlotCount(table, range) * size.bytes > kMaxLibraryBytes) {
+    // Compared by division: slots x Sg of a huge glyph passes 64 bits.
+    if (refusal.empty() && SlotCount(table, range) > kMaxLibraryBytes / size.bytes) {
         refusal = kMsgLibraryTooLarge;
     }
     return refusal;

@@ -3,9 +3,13 @@
 #include "korvix/font/glyph_fakes.h"
 #include "korvix/picture/picture_fixtures.h"
 #include "platform/files/files.h"
+#include "platform/text/text.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 #include <stdlib.h>
 #include <string>
 #include <vector>
@@ -177,6 +181,9 @@ TEST_F(FontLibrary, GlyphSizesRefusedBeforeAnyGlyph) {
         {16, 0, 0, CodeTable::GB2312, "The glyph must be at least 8 pixels wide and 1 pixel high."},
         {16, 7, 1, CodeTable::GB2312, "The glyph must be at least 8 pixels wide and 1 pixel high."},
         {1024, 1100, 0, CodeTable::GBK, "The font library would be larger than 4 GB."},
+        // Sizes whose library size passes 64 bits.
+        {2147483647, 2147483647, 0, CodeTable::GB2312, "The font library would be larger than 4 GB."},
+        {1 << 30, 1 << 30, 0, CodeTable::BIG5, "The font library would be larger than 4 GB."},
         {7, 16, 1, CodeTable::UniCode, nullptr},  // 16 wide and 7 high once turned
     };
     for (const Case& c : kCases) {
@@ -222,6 +229,23 @@ TEST_F(FontLibrary, CloseEndsTheRunAtTheNextGlyph) {
     host.onPump = nullptr;
     EXPECT_EQ(Generate(CodeTable::GB2312), RunResult::Written);
     EXPECT_EQ(ReadBytes(Bin()).size(), 267264u);
+}
+
+TEST_F(FontLibrary, ProgressIsTheStoredShareOf98) {
+    settings.fontWidth = 8;
+    settings.fontHeight = 1;
+    host.outputName = Bin();
+    // Three one-byte glyphs: 1 x 98 div 3, 2 x 98 div 3; the glyph that fills the buffer moves
+    // straight on to the write, which ends at 100.
+    ASSERT_EQ(Generate(CodeTable::UniCode, "0041", "0043"), RunResult::Written);
+    EXPECT_EQ(host.progress, (std::vector<int>{0, 32, 65, 100}));
+    EXPECT_EQ(host.pumps, 3);
+    // GB2312 keeps its zero tail: its last glyph stores 8178 of 8352 bytes, 95 percent.
+    host.progress.clear();
+    ASSERT_EQ(Generate(CodeTable::GB2312), RunResult::Written);
+    ASSERT_EQ(host.progress.size(), 8180u);
+    EXPECT_EQ(host.progress[4176], 49);  // 4176 x 98 div 8352
+    EXPECT_EQ(host.progress[8178], 95);
 }
 
 TEST_F(FontLibrary, FailedWritesShowNoSuccess) {
@@ -313,6 +337,48 @@ TEST_F(StringFont, HeaderCodesAndGlyphs) {
         EXPECT_EQ(host.messages, std::vector<std::string>{"String Font bin ok"}) << c.name;
     }
     EXPECT_EQ(generator.StringText(), u"A");
+}
+
+TEST_F(StringFont, CodesOfRandomTextsFollowTheLineBytes) {
+    // The module's rule on a line's ANSI bytes: a lead byte of the code page (0x81-0xFE) with the
+    // byte after it is one code, any other byte is (0x00, byte); line breaks give no code.
+    auto modelCodes = [](std::u16string_view text, int codePage) {
+        Bytes codes;
+        size_t start = 0;
+        while (start <= text.size()) {
+            const size_t stop = std::min(text.find_first_of(u"\r\n", start), text.size());
+            const std::string line = platform::Utf16ToCodePage(text.substr(start, stop - start), codePage);
+            for (size_t i = 0; i < line.size(); ++i) {
+                const uint8_t b = uint8_t(line[i]);
+                const bool lead = b >= 0x81 && b <= 0xFE && i + 1 < line.size();
+                codes.push_back(lead ? b : 0x00);
+                codes.push_back(lead ? uint8_t(line[++i]) : b);
+            }
+            start = stop + (text.substr(stop, 2) == u"\r\n" ? 2 : 1);
+        }
+        return codes;
+    };
+    const char16_t kPool[] = {u'A',   u'z',   u' ',   u'~',   u'\r',  u'\n',  0x20AC, 0x0080, 0x00E9,
+                              0x3000, 0x534E, 0x83EF, 0x6D4B, 0x4E02, 0xAC00, 0xE000, 0xFFFD, 0x00A0};
+    std::mt19937 random(20261216);
+    settings.fontWidth = 8;
+    settings.fontHeight = 1;
+    testing::PatternSource blank;
+    for (const char* locale : {"zh_CN.UTF-8", "zh_TW.UTF-8"}) {
+        setenv("LC_ALL", locale, 1);
+        for (int round = 0; round < 300; ++round) {
+            std::u16string text(random() % 24, u' ');
+            for (char16_t& c : text) {
+                c = kPool[random() % std::size(kPool)];
+            }
+            Bytes bin;
+            ASSERT_EQ(BuildStringFont(text, settings, blank, RunControl{}, bin), BuildResult::Built);
+            const size_t count = StringFontCharacters(text).size();
+            ASSERT_EQ(bin.size(), 12 + 3 * count);
+            const Bytes codes(bin.begin() + 12, bin.begin() + 12 + 2 * count);
+            ASSERT_EQ(codes, modelCodes(text, platform::AnsiCodePage())) << locale << " round " << round;
+        }
+    }
 }
 
 TEST_F(StringFont, RefusedAndUnreadText) {

@@ -22,6 +22,13 @@ bool Turns(int rotationIndex) {
     return rotationIndex == picture::kRotateRight90 || rotationIndex == picture::kRotateLeft90;
 }
 
+void PaintCell(Bitmap& grid, int x, int y, Colour colour) {
+    for (int row = 0; row < 3; ++row) {
+        Colour* cell = grid.Row(4 * y + 1 + row) + 4 * x + 1;
+        std::fill(cell, cell + 3, colour);
+    }
+}
+
 // Sizes the grid to (4W+1) x (4H+1): gray lines, white cells.
 void DrawGrid(int width, int height, Bitmap& grid) {
     grid.width = 4 * width + 1;
@@ -29,18 +36,8 @@ void DrawGrid(int width, int height, Bitmap& grid) {
     grid.pixels.assign(size_t(grid.width) * size_t(grid.height), kGridLineColour);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            for (int row = 0; row < 3; ++row) {
-                Colour* cell = grid.Row(4 * y + 1 + row) + 4 * x + 1;
-                std::fill(cell, cell + 3, kWhite);
-            }
+            PaintCell(grid, x, y, kWhite);
         }
-    }
-}
-
-void PaintCell(Bitmap& grid, int x, int y, Colour colour) {
-    for (int row = 0; row < 3; ++row) {
-        Colour* cell = grid.Row(4 * y + 1 + row) + 4 * x + 1;
-        std::fill(cell, cell + 3, colour);
     }
 }
 

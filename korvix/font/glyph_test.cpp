@@ -3,6 +3,7 @@
 #include "korvix/font/glyph_fakes.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace korvix::font {
@@ -55,6 +56,49 @@ TEST(Glyph, PackingRowsAndBitOrder) {
     EXPECT_EQ(packed, (Bytes{0x00, 0x00}));
     PackGlyph(b, 256, packed);
     EXPECT_EQ(packed, (Bytes{0xFF, 0xFF}));
+}
+
+TEST(Glyph, OneInkPixelLandsInItsBit) {
+    struct Case {
+        int fontWidth, fontHeight, rotation;
+        bool reverseX, reverseY;
+        int x, y;      // the ink pixel as drawn
+        size_t index;  // the byte it lands in (npos: none), of Sg bytes
+        uint8_t byte;
+        size_t glyphBytes;
+    };
+    const Case kCases[] = {
+        {8, 2, 0, false, false, 3, 1, 1, 0x10, 2},
+        {24, 2, 0, false, false, 17, 1, 5, 0x40, 6},
+        {24, 16, 1, false, false, 0, 0, 1, 0x01, 48},     // to (15, 0): row 0, second byte, bit 0
+        {24, 16, 1, false, false, 23, 15, 46, 0x80, 48},  // to (0, 23)
+        {24, 16, 2, false, false, 0, 0, 46, 0x80, 48},    // to (0, 23)
+        {24, 16, 2, false, false, 23, 0, 0, 0x80, 48},    // to (0, 0)
+        {16, 16, 0, true, false, 0, 0, 1, 0x01, 32},
+        {16, 16, 0, false, true, 0, 0, 30, 0x80, 32},
+        {12, 16, 0, false, false, 9, 0, std::string::npos, 0, 16},  // right of the packed bytes
+    };
+    for (const Case& c : kCases) {
+        PatternSource dot([&c](std::u16string_view, Palette palette, Bitmap& canvas) {
+            canvas.Set(c.x, c.y, palette.ink);
+        });
+        GlyphSettings s;
+        s.fontWidth = c.fontWidth;
+        s.fontHeight = c.fontHeight;
+        s.rotationIndex = c.rotation;
+        s.reverseX = c.reverseX;
+        s.reverseY = c.reverseY;
+        GlyphMaker maker;
+        ASSERT_EQ(GlyphSizeOf(s).bytes, int64_t(c.glyphBytes));
+        Bytes packed(c.glyphBytes, 0xEE);
+        PackGlyph(maker.Render(dot, GlyphText{RenderKind::Gray, u"x"}, s), 200, packed);
+        Bytes expected(c.glyphBytes, 0);
+        if (c.index != std::string::npos) {
+            expected[c.index] = c.byte;
+        }
+        EXPECT_EQ(packed, expected) << c.fontWidth << "x" << c.fontHeight << " r" << c.rotation << " (" << c.x
+                                    << ", " << c.y << ")";
+    }
 }
 
 TEST(Glyph, SizesTurnsAndMirrors) {
