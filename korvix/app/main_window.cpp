@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "korvix/app/forms.h"
+#include "korvix/picture/bitmap_image.h"
 #include "platform/ui/radio_group.h"
 #include "platform/ui/ui.h"
 
@@ -41,18 +41,6 @@ constexpr const char* kPictureFilter =
 // The list keeps each path's own bytes beside its shown text, so a name that is no valid UTF-8
 // still opens.
 constexpr int kPathRole = Qt::UserRole;
-
-QImage ToImage(const picture::Bitmap& bitmap) {
-    QImage image(bitmap.width, bitmap.height, QImage::Format_RGB32);
-    for (int y = 0; y < bitmap.height; ++y) {
-        const picture::Colour* row = bitmap.Row(y);
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < bitmap.width; ++x) {
-            line[x] = qRgb(picture::RedOf(row[x]), picture::GreenOf(row[x]), picture::BlueOf(row[x]));
-        }
-    }
-    return image;
-}
 
 void ShowToolWindow(QWidget* window) {
     if (window == nullptr) {
@@ -115,7 +103,7 @@ public:
     }
 
     void ShowPreview(const picture::Bitmap& bitmap) override {
-        f_.Image1->setPixmap(QPixmap::fromImage(ToImage(bitmap)));
+        f_.Image1->setPixmap(QPixmap::fromImage(picture::ToImage(bitmap)));
         f_.Image1->adjustSize();
     }
 
