@@ -147,7 +147,7 @@ TForm4::TForm4(QWidget* parent)
 
 TForm4::~TForm4() = default;
 
-void TForm4::BuildParameterColumn() {
+void TForm4::BuildParameterControls() {
     ComboBoxCode = new QComboBox;
     ComboBoxCode->setObjectName(QStringLiteral("ComboBoxCode"));
     for (const char* name : font::kCodeTableNames) {
@@ -178,7 +178,10 @@ void TForm4::BuildParameterColumn() {
     ButtonMakeBin = NewButton("Make Bin", "ButtonMakeBin");
     Button1 = NewButton("String Bin", "Button1");
     ButtonClose = NewButton("Close", "ButtonClose");
+}
 
+void TForm4::BuildParameterColumn() {
+    BuildParameterControls();
     GroupBoxParameter = new QGroupBox(QStringLiteral("Font Parameter"));
     auto* grid = new QGridLayout(GroupBoxParameter);
     grid->setVerticalSpacing(5);

@@ -95,6 +95,7 @@ class TForm4 : public QWidget {
   private:
     class Host;
 
+    void BuildParameterControls();
     void BuildParameterColumn();
     void BuildPreviews();
     void BuildLayout();
