@@ -33,7 +33,11 @@ bool AfterGlyph(const RunControl& control, int64_t stored, int64_t total) {
     return true;
 }
 
-std::string GlyphRefusal(const GlyphSize& size) {
+std::string GlyphRefusal(const GlyphSettings& settings) {
+    if (!GlyphFits(settings)) {
+        return kMsgGlyphTooLarge;
+    }
+    const GlyphSize size = GlyphSizeOf(settings);
     return size.width < 8 || size.height < 1 ? kMsgGlyphTooSmall : "";
 }
 
@@ -56,7 +60,7 @@ const char* LibraryOkMessage(CodeTable table) {
 
 std::string CheckLibrary(CodeTable table, UnicodeRange range, const GlyphSettings& settings) {
     const GlyphSize size = GlyphSizeOf(settings);
-    std::string refusal = GlyphRefusal(size);
+    std::string refusal = GlyphRefusal(settings);
     // Compared by division: slots x Sg of a huge glyph passes 64 bits.
     if (refusal.empty() && SlotCount(table, range) > kMaxLibraryBytes / size.bytes) {
         refusal = kMsgLibraryTooLarge;
@@ -115,7 +119,7 @@ std::string CheckStringFont(size_t characterCount, const GlyphSettings& settings
         size.height > kMaxStringFontGlyphSide) {
         return kMsgStringFontTooLarge;
     }
-    return GlyphRefusal(size);
+    return GlyphRefusal(settings);
 }
 
 BuildResult BuildStringFont(std::u16string_view text, const GlyphSettings& settings, GlyphSource& source,

@@ -21,6 +21,7 @@ using picture::ProgressSink;
 inline constexpr const char* kProposedFontName = "Font_";
 inline constexpr const char* kMsgRangeReversed = "Error for start code > end code. And stop.";
 inline constexpr const char* kMsgGlyphTooSmall = "The glyph must be at least 8 pixels wide and 1 pixel high.";
+inline constexpr const char* kMsgGlyphTooLarge = "The glyph must be at most 1024 pixels wide and high.";
 inline constexpr const char* kMsgLibraryTooLarge = "The font library would be larger than 4 GB.";
 inline constexpr const char* kMsgStringFontTooLarge =
     "The string font holds at most 65535 characters of at most 255 x 255 pixels.";
@@ -44,7 +45,8 @@ struct RunControl {
 enum class BuildResult { Built, Aborted };
 
 // The glyph checks made before a run renders anything: empty when the run may go on, otherwise
-// the message to show. A glyph of no bytes is refused, so is a library of more than 4 GiB.
+// the message to show. A glyph of no bytes or wider or higher than kMaxGlyphSide is refused, so
+// is a library of more than 4 GiB.
 std::string CheckLibrary(CodeTable table, UnicodeRange range, const GlyphSettings& settings);
 
 // Fills `library` (N x Sg bytes, zero tail) with the glyph of every code in slot order. After

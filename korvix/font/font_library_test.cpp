@@ -175,15 +175,15 @@ TEST_F(FontLibrary, GlyphSizesRefusedBeforeAnyGlyph) {
         int width, height, rotation;
         CodeTable table;
         const char* message;  // nullptr: the run goes on
+        const char* end = "0042";
     };
     const Case kCases[] = {
         {7, 16, 0, CodeTable::GB2312, "The glyph must be at least 8 pixels wide and 1 pixel high."},
         {16, 0, 0, CodeTable::GB2312, "The glyph must be at least 8 pixels wide and 1 pixel high."},
         {16, 7, 1, CodeTable::GB2312, "The glyph must be at least 8 pixels wide and 1 pixel high."},
-        {1024, 1100, 0, CodeTable::GBK, "The font library would be larger than 4 GB."},
-        // Sizes whose library size passes 64 bits.
-        {2147483647, 2147483647, 0, CodeTable::GB2312, "The font library would be larger than 4 GB."},
-        {1 << 30, 1 << 30, 0, CodeTable::BIG5, "The font library would be larger than 4 GB."},
+        {1025, 16, 0, CodeTable::UniCode, "The glyph must be at most 1024 pixels wide and high."},
+        {16, 1025, 1, CodeTable::UniCode, "The glyph must be at most 1024 pixels wide and high."},
+        {1024, 1024, 0, CodeTable::UniCode, "The font library would be larger than 4 GB.", "FFFF"},
         {7, 16, 1, CodeTable::UniCode, nullptr},  // 16 wide and 7 high once turned
     };
     for (const Case& c : kCases) {
@@ -194,7 +194,7 @@ TEST_F(FontLibrary, GlyphSizesRefusedBeforeAnyGlyph) {
         host.dialogs.clear();
         host.outputName = dir.File("sizes.bin");
         source.draws = 0;
-        const RunResult r = Generate(c.table, "0041", "0042");
+        const RunResult r = Generate(c.table, "0041", c.end);
         if (c.message == nullptr) {
             EXPECT_EQ(r, RunResult::Written);
             EXPECT_EQ(ReadBytes(dir.File("sizes.bin")).size(), 2u * 14u);

@@ -65,6 +65,10 @@ GlyphSize GlyphSizeOf(const GlyphSettings& settings) {
     return size;
 }
 
+bool GlyphFits(const GlyphSettings& settings) {
+    return settings.fontWidth <= kMaxGlyphSide && settings.fontHeight <= kMaxGlyphSide;
+}
+
 void ReverseX(Bitmap& bitmap) {
     for (int y = 0; y < bitmap.height; ++y) {
         Colour* row = bitmap.Row(y);

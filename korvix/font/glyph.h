@@ -34,6 +34,11 @@ struct GlyphSize {
 // Negative font sizes count as 0.
 GlyphSize GlyphSizeOf(const GlyphSettings& settings);
 
+// The largest font width and height drawn: far beyond any screen of the module, and small enough
+// that a glyph bitmap and its magnified previews fit in memory.
+inline constexpr int kMaxGlyphSide = 1024;
+bool GlyphFits(const GlyphSettings& settings);
+
 // The gray renderer draws black on white and turns the glyph gray; the colour renderer (BIG5
 // glyphs in the traditional-locale mode) draws a light colour on a dark one and skips the gray step.
 enum class RenderKind { Gray, Coloured };

@@ -4,9 +4,8 @@
 #pragma once
 
 #include "korvix/picture/batch_host.h"
+#include "korvix/picture/bitmap_image.h"
 #include "platform/ui/file_dialog.h"
-
-#include <QImage>
 
 #include <functional>
 #include <optional>
@@ -21,8 +20,6 @@ class QTimer;
 class QWidget;
 
 namespace korvix::picture {
-
-QImage ToImage(const Bitmap& bitmap);
 
 // The controls a batch works on, filled in once the window has built them.
 struct BatchWidgets {

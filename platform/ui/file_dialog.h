@@ -32,6 +32,8 @@ public:
 
     // Runs the dialog modally; true when the user confirmed it (fileName then holds the full path).
     bool Execute(QWidget* parent);
+    // Proposes the name and filter and runs the dialog: the chosen path, or nullopt when cancelled.
+    std::optional<QString> Ask(QWidget* parent, const QString& proposedName, const QString& nameFilter);
 
     // Tests answer the dialog here instead of showing it: return the chosen path, or nullopt for
     // Cancel. A responder set on the object wins over the process-wide one.
