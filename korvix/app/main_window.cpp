@@ -337,6 +337,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     UpdateBatchButtons();
+    // A font library run pumps messages while it draws; it must end unwritten with the program
+    // rather than open its save dialog afterwards.
+    if (Form4 != nullptr) {
+        Form4->AbortRun();
+    }
     event->accept();
     // The main window ends the program, even with tool windows still open.
     QCoreApplication::quit();

@@ -51,6 +51,8 @@ class TForm4 : public QWidget {
     const korvix::font::Bitmap& Glyph() const { return renderer_.Glyph(); }
     bool TraditionalMode() const { return traditionalMode_; }
     bool Running() const { return generator_.Running(); }
+    // Ends a run at its next glyph, writing nothing (the program is ending).
+    void AbortRun() { generator_.Abort(); }
 
     QComboBox* ComboBoxCode = nullptr;
     QPushButton* ButtonSFont = nullptr;  // "Select Font"
