@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -45,7 +46,8 @@ TEST_F(PtyPortTest, FrameWithLineAndFlowBytesArrivesUnchangedAt230400) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     });
     EXPECT_EQ(sent.status, SendStatus::Sent);
-    EXPECT_EQ(pty.Receive(frame.size() + 1, 300), frame);
+    EXPECT_EQ(pty.Receive(frame.size(), 10000), frame);
+    EXPECT_TRUE(pty.Receive(1, 50).empty());
 
     // A second open of the same device is refused.
     SharedState other;
@@ -60,15 +62,22 @@ TEST_F(PtyPortTest, FrameWithLineAndFlowBytesArrivesUnchangedAt230400) {
     EXPECT_EQ(WritePort(state, frame), 0);
 }
 
-TEST_F(PtyPortTest, ReceiveWorkerHandsATwoPieceReplyOverWhole) {
+// Through a real port: a reply for a waiting exchange is handed over, and bytes written in two
+// pieces reach the receive memo unchanged and in order, whatever time passes between the pieces.
+// (That pieces close together are joined is shown on the in-memory port.)
+TEST_F(PtyPortTest, ReceiveWorkerPassesRepliesOnUnchanged) {
     ASSERT_TRUE(OpenPort(state, pty.SlavePath(), kItem230400, {}).ok);
     std::mutex mutex;
-    std::vector<std::string> shown;
+    std::condition_variable changed;
+    std::string shown;
     WorkerCallbacks callbacks;
     callbacks.post = [](std::function<void()> work) { work(); };
     callbacks.showReceived = [&](const std::string& line) {
-        std::lock_guard lock(mutex);
-        shown.push_back(line);
+        {
+            std::lock_guard lock(mutex);
+            shown += line;
+        }
+        changed.notify_all();
     };
     Workers workers(state, callbacks);
     workers.StartOnce();
@@ -76,25 +85,26 @@ TEST_F(PtyPortTest, ReceiveWorkerHandsATwoPieceReplyOverWhole) {
     const Bytes reply = {'O', 'K', 0x10, 0x00};
     state.replyReady = false;
     state.awaitingReply = true;
-    // Two writes of the module, back to back.
-    ASSERT_TRUE(pty.Send(std::span(reply).first(2)));
-    ASSERT_TRUE(pty.Send(std::span(reply).subspan(2)));
-    for (int i = 0; i < 1000 && !state.replyReady; ++i) {
+    ASSERT_TRUE(pty.Send(reply));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!state.replyReady && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(state.replyReady);
     EXPECT_EQ(TakeReply(state), reply);
     state.awaitingReply = false;
 
-    // With no exchange waiting the bytes go to the receive memo.
-    state.replyReady = false;
-    ASSERT_TRUE(pty.Send(Bytes{0x01, 0xA0, 0xFF}));
-    for (int i = 0; i < 1000 && !state.replyReady; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // With no exchange waiting the bytes go to the receive memo, one line a read.
+    ASSERT_TRUE(pty.Send(Bytes{0x01, 0xA0}));
+    ASSERT_TRUE(pty.Send(Bytes{0xFF}));
+    const std::string expected = "01 A0 FF ";
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return shown.size() >= expected.size(); });
     }
     workers.Stop();
     std::lock_guard lock(mutex);
-    EXPECT_EQ(shown, (std::vector<std::string>{"01 A0 FF "}));
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(PtyPortTest, RescanClosesOnlyAPortThatHasGone) {

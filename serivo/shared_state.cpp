@@ -34,8 +34,14 @@ void ClosePortHandle(SharedState& state) {
 
 std::vector<uint8_t> TakeReply(SharedState& state) {
     std::lock_guard lock(state.rxLock);
-    size_t count = std::min(state.rxCount, state.rxBuffer.size());
+    const size_t count = std::min(state.rxCount, state.rxBuffer.size());
+    state.rxCount = 0;
     return {state.rxBuffer.begin(), state.rxBuffer.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+bool ReplyPending(SharedState& state) {
+    std::lock_guard lock(state.rxLock);
+    return state.rxCount > 0;
 }
 
 bool PauseUnlessClosing(SharedState& state, int ms) {

@@ -76,8 +76,12 @@ void InstallPort(SharedState& state, std::unique_ptr<BytePort> port);
 // Clears `portOpen` and closes the port (under `portLock`); a closed port is left alone.
 void ClosePortHandle(SharedState& state);
 
-// Copies the bytes of the last handed-over reply (under `rxLock`).
+// Takes the bytes of the last hand-over to a waiting exchange (under `rxLock`). A read that has
+// not been taken is never overwritten: the receive worker leaves further bytes in the port's input
+// queue until it has been.
 std::vector<uint8_t> TakeReply(SharedState& state);
+// A hand-over waits to be taken.
+bool ReplyPending(SharedState& state);
 
 // Pauses `ms` milliseconds, or less when the program closes meanwhile. False when closing.
 bool PauseUnlessClosing(SharedState& state, int ms);

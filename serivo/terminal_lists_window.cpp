@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 
 #include "platform/text/text.h"
@@ -22,11 +23,25 @@ std::u16string EditText(const QLineEdit* edit) {
 }  // namespace
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (watched == ListBox1->viewport()) {
-            platform::ui::Guarded(this, [this] { ListBox1MouseDown(); });
-        } else if (watched == ListBox2->viewport()) {
-            platform::ui::Guarded(this, [this] { ListBox2MouseDown(); });
+    const QEvent::Type type = event->type();
+    const bool onList1 = watched == ListBox1->viewport();
+    if ((onList1 || watched == ListBox2->viewport()) &&
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+         type == QEvent::MouseButtonRelease)) {
+        if (type != QEvent::MouseButtonRelease) {
+            platform::ui::Guarded(this, [this, onList1] { onList1 ? ListBox1MouseDown() : ListBox2MouseDown(); });
+        }
+        // Only the left button selects and clicks; any other button, also the right one that opens
+        // the popup menu, leaves the selection where the user put it.
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+            return true;
+        }
+    }
+    if (watched == ListBox1 || watched == ListBox2) {
+        if (type == QEvent::KeyPress) {
+            keyMovingList_ = watched;
+        } else if (type == QEvent::KeyRelease || type == QEvent::FocusOut) {
+            keyMovingList_ = nullptr;
         }
     }
     if (watched == Edit1 && event->type() == QEvent::KeyPress &&
@@ -49,6 +64,15 @@ void TForm1::ListBox2Click() {
         Edit1->setText(QString::fromStdU16String(*entry));
     }
     ColourLists();
+}
+
+void TForm1::SelectionMoved(QListWidget* list, int row) {
+    lists_.Get(list == ListBox1 ? ListId::Main : ListId::Loop).selected = row;
+    if (keyMovingList_ != list) {
+        return;
+    }
+    keyMovingList_ = nullptr;
+    platform::ui::Guarded(this, [this, list] { list == ListBox1 ? ListBox1Click() : ListBox2Click(); });
 }
 
 void TForm1::ListBox1MouseDown() {

@@ -172,7 +172,9 @@ void TForm1::ListBox1DblClick() {
     if (!state_.portOpen) {
         platform::ui::ShowMessage(std::string_view(serivo::kPleaseOpenComm));
     } else {
-        SendLine(lists_.main.entries[static_cast<size_t>(lists_.main.selected)]);
+        // A copy: the send processes window messages, and the main list stays editable meanwhile.
+        const std::u16string entry = lists_.main.entries[static_cast<size_t>(lists_.main.selected)];
+        SendLine(entry);
     }
     UpdateControls();
 }
@@ -192,8 +194,11 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::BtnSendAllOnceClick() {
+    // The send processes window messages after each entry, and the loop list stays editable
+    // meanwhile: it sends the entries as they were at the click.
+    const std::vector<std::u16string> entries = lists_.loop.entries;
     serivo::SendAllOnce(
-        state_, lists_.loop.entries, CheckBoxDUNI->isChecked(),
+        state_, entries, CheckBoxDUNI->isChecked(),
         [](const std::string& message) { platform::ui::ShowMessage(message); },
         [] { platform::ui::ProcessMessages(); });
 }

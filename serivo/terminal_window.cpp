@@ -117,6 +117,7 @@ void TForm1::BuildSendGroup() {
     AddtoLoop1 = PopupMenu1->addAction(QStringLiteral("Add to Loop"));
     ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     for (QListWidget* list : {ListBox1, ListBox2}) {
+        list->installEventFilter(this);
         list->viewport()->installEventFilter(this);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
@@ -207,8 +208,10 @@ void TForm1::ConnectHandlers() {
     Connect(ListBox1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(at)); });
     // The model follows the selection the user makes in either list.
-    QObject::connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) { lists_.main.selected = row; });
-    QObject::connect(ListBox2, &QListWidget::currentRowChanged, this, [this](int row) { lists_.loop.selected = row; });
+    for (QListWidget* list : {ListBox1, ListBox2}) {
+        QObject::connect(list, &QListWidget::currentRowChanged, this,
+                         [this, list](int row) { SelectionMoved(list, row); });
+    }
     for (QCheckBox* box : {CheckBoxCAN, CheckBoxSE, CheckBoxDUNI}) {
         QObject::connect(box, &QCheckBox::toggled, this, [this] { PublishLoopOptions(); });
     }

@@ -157,6 +157,8 @@ private:
     void StopWorkers();
     serivo::WorkerCallbacks MakeWorkerCallbacks();
     void SaveOneList(serivo::ListId id);
+    // Follows a list's selection into the model; a move made by a key press counts as a click.
+    void SelectionMoved(QListWidget* list, int row);
 
     serivo::SharedState state_;
     serivo::TerminalLists lists_;
@@ -172,6 +174,8 @@ private:
     bool sendAllOnceKept_ = false;
     bool closeRunning_ = false;
     bool closeAccepted_ = false;
+    // The list whose key press is being handled: the selection it moves acts as a click.
+    QObject* keyMovingList_ = nullptr;
 };
 
 extern TForm1* Form1;

@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -83,6 +85,30 @@ protected:
         form->BtnOpenComClick();
         return master;
     }
+    // What the terminal wrote to the master: reads until `count` bytes came or `ms` passed.
+    static std::vector<uint8_t> Receive(int master, size_t count, int ms = 10000) {
+        std::vector<uint8_t> got;
+        QElapsedTimer timer;
+        timer.start();
+        while (got.size() < count && timer.elapsed() < ms) {
+            pollfd p{master, POLLIN, 0};
+            uint8_t buffer[4096];
+            if (::poll(&p, 1, 10) == 1) {
+                const ssize_t n = ::read(master, buffer, std::min(sizeof buffer, count - got.size()));
+                got.insert(got.end(), buffer, buffer + std::max<ssize_t>(n, 0));
+            }
+            QApplication::processEvents();
+        }
+        return got;
+    }
+    // Loads a list file of these lines into the list that `click` makes active.
+    void LoadList(void (TForm1::*click)(), const std::string& lines) {
+        const std::string file = (dir / "list.txt").string();
+        std::ofstream(file, std::ios::binary) << lines;
+        (form.get()->*click)();
+        Answer(file);
+        form->BtnOpenCommandClick();
+    }
     void Answer(const std::string& path) {
         platform::ui::FileDialog::SetGlobalResponder(
             [path](const platform::ui::FileDialog&) -> std::optional<QString> {
@@ -133,7 +159,7 @@ TEST_F(TerminalWindowTest, StartingState) {
     EXPECT_TRUE(form->Timer1->isActive());
     EXPECT_EQ(form->Timer1->interval(), 500);
     // The port list is built once, about half a second after start.
-    WaitFor([&] { return !form->Timer1->isActive(); }, 3000);
+    WaitFor([&] { return !form->Timer1->isActive(); }, 10000);
     EXPECT_FALSE(form->Timer1->isActive());
 
     form->BtnInsertClick();
@@ -164,7 +190,7 @@ TEST_F(TerminalWindowTest, WorkersStartAgainWhenThePortIsOpenedAfterAWarnedClose
     EXPECT_TRUE(form->BtnSend->isEnabled());
     const uint8_t bytes[] = {0x01, 0xA0, 0xFF};
     ASSERT_EQ(::write(master, bytes, 3), 3);
-    WaitFor([&] { return !form->Memo2->toPlainText().isEmpty(); }, 2000);
+    WaitFor([&] { return !form->Memo2->toPlainText().isEmpty(); }, 10000);
     EXPECT_EQ(form->Memo2->toPlainText(), "01 A0 FF \n");
 
     form->ListBox1Click();
@@ -180,7 +206,7 @@ TEST_F(TerminalWindowTest, WorkersStartAgainWhenThePortIsOpenedAfterAWarnedClose
     ASSERT_TRUE(form->State().portOpen) << messages.back();
     form->Button2Click();
     ASSERT_EQ(::write(master, bytes, 1), 1);
-    WaitFor([&] { return !form->Memo2->toPlainText().isEmpty(); }, 2000);
+    WaitFor([&] { return !form->Memo2->toPlainText().isEmpty(); }, 10000);
     EXPECT_EQ(form->Memo2->toPlainText(), "01 \n");
     ::close(master);
 }
@@ -190,13 +216,10 @@ TEST_F(TerminalWindowTest, SendCommandWritesTheFrameAndAnEmptyLineShowsTheNotice
     ASSERT_TRUE(form->State().portOpen);
     form->Edit1->setText("01 02");
     form->BtnSendClick();
-    uint8_t got[32] = {};
+    const std::vector<uint8_t> frame = {0xAA, 0x01, 0x02, 0x13, 0x73, 0xE4, 0x1B, 0x11, 0xEE};
+    EXPECT_EQ(Receive(master, frame.size()), frame);
     pollfd p{master, POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 1000), 1);
-    Wait(20);
-    const ssize_t n = ::read(master, got, sizeof got);
-    EXPECT_EQ(std::vector<uint8_t>(got, got + std::max<ssize_t>(n, 0)),
-              (std::vector<uint8_t>{0xAA, 0x01, 0x02, 0x13, 0x73, 0xE4, 0x1B, 0x11, 0xEE}));
+    EXPECT_EQ(::poll(&p, 1, 50), 0);
     EXPECT_TRUE(form->ListBox1->isEnabled());
 
     bool noticeSeen = false;
@@ -223,13 +246,13 @@ TEST_F(TerminalWindowTest, LoopSendsFromItsCopyOfTheLoopListAndCloseJoinsIt) {
     EXPECT_EQ(form->BtnSLoop->text(), "Stop Loop");
     EXPECT_FALSE(form->BtnInsert->isEnabled());
     EXPECT_TRUE(form->BtnClear->isEnabled());
-    Wait(300);
-    std::vector<uint8_t> got(4096);
-    const ssize_t n = ::read(master, got.data(), got.size());
-    ASSERT_GE(n, 18);  // at least two frames of AA AA BB, CRC and the end marks
+    std::vector<uint8_t> got = Receive(master, 18);
+    ASSERT_EQ(got.size(), 18u);  // two frames of AA AA BB, CRC and the end marks
     EXPECT_EQ(got[0], 0xAA);
     EXPECT_EQ(got[1], 0xAA);
     EXPECT_EQ(got[2], 0xBB);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 9, got.begin() + 9));
+    got.resize(4096);
     EXPECT_EQ(form->ListBox2->currentRow(), 0);
     form->BtnCloseClick();  // the loop list changed: warned, the workers have ended
     EXPECT_TRUE(form->isVisible());
@@ -240,6 +263,157 @@ TEST_F(TerminalWindowTest, LoopSendsFromItsCopyOfTheLoopListAndCloseJoinsIt) {
     }
     Wait(100);
     EXPECT_LE(::read(master, got.data(), got.size()), 0);
+    ::close(master);
+}
+
+// A selection moved by the keyboard does what a click does: the list becomes active, both lists
+// are coloured and the entry goes to the edit line.
+TEST_F(TerminalWindowTest, KeyboardMovesInAListActAsAClick) {
+    LoadList(&TForm1::ListBox1Click, "A1\nB1\n");
+    LoadList(&TForm1::ListBox2Click, "A2\nB2\n");
+    const QColor window = form->palette().color(QPalette::Base);
+    const QColor silver(192, 192, 192);
+    struct Case {
+        QListWidget* list;
+        QListWidget* other;
+        void (TForm1::*otherClick)();
+        serivo::ListId id;
+    };
+    const Case cases[] = {
+        {form->ListBox1, form->ListBox2, &TForm1::ListBox2Click, serivo::ListId::Main},
+        {form->ListBox2, form->ListBox1, &TForm1::ListBox1Click, serivo::ListId::Loop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.id));
+        c.list->setCurrentRow(0);
+        (form.get()->*c.otherClick)();
+        form->Edit1->setText("typed");
+        auto key = [&](int code) {
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+            QApplication::sendEvent(c.list, &press);
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+            QApplication::sendEvent(c.list, &release);
+        };
+        key(Qt::Key_Up);  // at the first entry: nothing moves, nothing happens
+        EXPECT_EQ(form->Edit1->text().toStdString(), "typed");
+        EXPECT_NE(form->Lists().activeList, c.id);
+        key(Qt::Key_Down);
+        EXPECT_EQ(c.list->currentRow(), 1);
+        EXPECT_EQ(form->Edit1->text().toStdString(), c.list->item(1)->text().toStdString());
+        EXPECT_EQ(form->Lists().activeList, c.id);
+        EXPECT_EQ(c.list->palette().color(QPalette::Base).name().toStdString(), window.name().toStdString());
+        EXPECT_EQ(c.other->palette().color(QPalette::Base).name().toStdString(), silver.name().toStdString());
+        // A selection set by the program is no keyboard move.
+        form->Edit1->setText("typed");
+        c.list->setCurrentRow(0);
+        EXPECT_EQ(form->Edit1->text().toStdString(), "typed");
+    }
+}
+
+// A press of any button but the left one only makes the list active; it never moves the selection,
+// so "Add to Loop" from the popup menu appends the entry the user had selected.
+TEST_F(TerminalWindowTest, OtherButtonsOnlyMakeTheListActive) {
+    LoadList(&TForm1::ListBox1Click, "A\nB\nC\n");
+    QListWidget* list = form->ListBox1;
+    struct Case {
+        QEvent::Type type;
+        Qt::MouseButton button;
+        int selectedAfter;
+    };
+    const Case cases[] = {
+        {QEvent::MouseButtonPress, Qt::RightButton, 1},    {QEvent::MouseButtonDblClick, Qt::RightButton, 1},
+        {QEvent::MouseButtonPress, Qt::MiddleButton, 1},   {QEvent::MouseButtonRelease, Qt::RightButton, 1},
+        {QEvent::MouseButtonPress, Qt::LeftButton, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.button));
+        list->setCurrentRow(1);
+        form->ListBox2Click();
+        const QPointF at = list->visualItemRect(list->item(2)).center();
+        QMouseEvent event(c.type, at, list->viewport()->mapToGlobal(at), c.button, c.button, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &event);
+        EXPECT_EQ(list->currentRow(), c.selectedAfter);
+        if (c.type != QEvent::MouseButtonRelease) {
+            EXPECT_EQ(form->Lists().activeList, serivo::ListId::Main);
+        }
+    }
+    EXPECT_TRUE(messages.empty());  // no double click sent anything
+    list->setCurrentRow(1);
+    form->ListBox2Click();
+    const QPointF at = list->visualItemRect(list->item(2)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    form->AddtoLoop1Click();
+    ASSERT_GE(form->ListBox2->count(), 1);
+    EXPECT_EQ(form->ListBox2->item(0)->text(), "B");
+}
+
+// A loop entry refused at every pass, with a loop time of 0. Its message box is modal, and the
+// window processes messages while a box is open: one box at a time, and "Stop Loop" and "Close"
+// work once it is closed.
+TEST_F(TerminalWindowTest, LoopMessageBoxesOpenOneAtATime) {
+    const int master = OpenPty();
+    ASSERT_TRUE(form->State().portOpen);
+    int open = 0;
+    int deepest = 0;
+    platform::ui::SetMessageHandler([&](const platform::ui::MessageEvent& event) {
+        messages.push_back(event.text.toStdString());
+        deepest = std::max(deepest, ++open);
+        if (open == 1) {
+            WaitFor([&] { return deepest > 1; }, 100);  // the box's own message loop
+        }
+        --open;
+        return platform::ui::Answer::Ok;
+    });
+    form->ListBox2Click();
+    form->Edit1->setText("ABC DE");
+    form->Edit1Enter();
+    form->Edit_Ltime->setText("0");
+    form->BtnSLoopClick();
+    WaitFor([&] { return messages.size() >= 3; }, 10000);
+    form->BtnSLoopClick();
+    EXPECT_EQ(form->BtnSLoop->text(), "Start Loop");
+    EXPECT_EQ(deepest, 1);
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages, std::vector<std::string>(messages.size(), "Error1 command!"));
+    form->BtnCloseClick();  // a box the worker may still wait for does not hold the close up
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(deepest, 1);
+    ::close(master);
+}
+
+// The sends process window messages before and while they encode; an edit of the lists meanwhile
+// changes the lists only, never what the click sent.
+TEST_F(TerminalWindowTest, SendsTakeTheEntriesAsTheyWereAtTheClick) {
+    const int master = OpenPty();
+    ASSERT_TRUE(form->State().portOpen);
+    // Entries too long to live inside the text object itself, so a freed one is noticed.
+    const std::vector<uint8_t> frame0102 = {0xAA, 0x01, 0x02, 0x13, 0x73, 0xE4, 0x1B, 0x11, 0xEE};
+    auto later = [this](std::function<void()> edit) {
+        QMetaObject::invokeMethod(form.get(), std::move(edit), Qt::QueuedConnection);
+    };
+
+    LoadList(&TForm1::ListBox2Click, "01 02 / the first entry\n01 02 / the second entry\n");
+    ASSERT_EQ(form->ListBox2->count(), 5);
+    later([this] { form->ClearActiveList(); });  // "OK" of "Clear Command" during the send
+    form->BtnSendAllOnceClick();
+    std::vector<uint8_t> both = frame0102;
+    both.insert(both.end(), frame0102.begin(), frame0102.end());
+    EXPECT_EQ(Receive(master, both.size()), both);
+    EXPECT_TRUE(Receive(master, 1, 50).empty());
+    EXPECT_EQ(form->ListBox2->count(), 0);
+
+    LoadList(&TForm1::ListBox1Click, "01 02 / the entry clicked\n03 04 / another one\n");
+    form->ListBox1->setCurrentRow(0);
+    later([this] {
+        form->Edit1->setText("05 06");
+        form->Edit1Enter();  // replaces the entry being sent
+    });
+    form->ListBox1DblClick();
+    EXPECT_EQ(Receive(master, frame0102.size()), frame0102);
+    EXPECT_TRUE(Receive(master, 1, 50).empty());
+    EXPECT_EQ(form->ListBox1->item(0)->text(), "05 06");
     ::close(master);
 }
 

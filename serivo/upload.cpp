@@ -115,14 +115,8 @@ bool UploadExchange::Collect() {
         return false;
     }
     state_.replyReady = false;
-    std::vector<uint8_t> read;
-    {
-        std::lock_guard lock(state_.rxLock);
-        const size_t count = std::min(state_.rxCount, state_.rxBuffer.size());
-        read.assign(state_.rxBuffer.begin(), state_.rxBuffer.begin() + static_cast<std::ptrdiff_t>(count));
-        // Taken: a second look at the same hand-over finds nothing.
-        state_.rxCount = 0;
-    }
+    // Taken: a second look at the same hand-over finds nothing, and the worker hands over its next read.
+    const std::vector<uint8_t> read = TakeReply(state_);
     if (read.empty()) {
         return false;
     }
@@ -200,14 +194,17 @@ int UploadExchange::SendPage(std::span<const uint8_t> page) {
     bytes.push_back(static_cast<uint8_t>(crc & 0xFF));
     Begin();
     WritePort(state_, bytes);
-    // Each quick wait collects every millisecond: the receive worker keeps only its last read, so
-    // a reply that comes in two reads is gathered only when each read is taken before the next.
-    for (int wait = 0; wait < kPageQuickWaits && reply_.size() < 2; ++wait) {
+    // A reply can be judged once it holds two bytes, or sooner when its first byte cannot begin
+    // "OK"; a lone "O" is waited on.
+    auto judgeable = [this] { return reply_.size() >= 2 || CannotBeOk(reply_); };
+    // Each quick wait collects every millisecond, so a reply that comes in two reads is gathered
+    // promptly (the receive worker hands over one read at a time, each once the last was taken).
+    for (int wait = 0; wait < kPageQuickWaits && !judgeable(); ++wait) {
         PumpWait(kPageQuickWaitMs);
     }
     for (int poll = 0; poll <= kPolls; ++poll) {
         Collect();
-        if (reply_.size() >= 2) {
+        if (judgeable()) {
             const bool ok = StartsWithOk(reply_);
             if (!ok) {
                 hooks_.appendMemo("rx:" + HexDump(reply_) + "\r\n");

@@ -211,8 +211,8 @@ TEST(UserInfoUploadTest, ClosedPortSendsNothing) {
     EXPECT_EQ(rig.module->BytesReceived(), 0u);
 }
 
-// The exchange against a module on a virtual clock. Like the receive worker, each hand-over
-// replaces the previous one, so a read that the exchange does not take before the next is lost.
+// The exchange against a module on a virtual clock. Like the receive worker, it hands over one
+// read at a time: a read that is due waits until the exchange has taken the one before.
 class VirtualModule {
 public:
     struct Read {
@@ -257,6 +257,10 @@ private:
                 continue;
             }
             if (state_.awaitingReply) {
+                if (ReplyPending(state_)) {
+                    ++it;
+                    continue;
+                }
                 std::lock_guard lock(state_.rxLock);
                 std::copy(it->second.begin(), it->second.end(), state_.rxBuffer.begin());
                 state_.rxCount = it->second.size();
@@ -282,13 +286,22 @@ TEST(UserInfoUploadTest, EveryReadHandedOverIsJudged) {
         int failedPage;
         int writes;
         std::vector<std::string> messages;
+        const char* refusal = "";  // the memo's end after a refused page
     };
     const Case cases[] = {
         // A refusal and the "OK" a few milliseconds later, both within the query's first wait.
         {"not OK, then OK within one wait", {{0, {{2, {'N', 'O'}}, {10, Ok(4096)}}}}, 12288, 4096, -1, 4, {}},
         // The two halves of a page's "OK" within one 5 ms quick wait.
         {"page OK in two reads 2 ms apart", {{2, {{1, {'O'}}, {3, {'K'}}}}}, 12288, 4096, -1, 4, {}},
-        {"page refused in two reads", {{2, {{1, {'N'}}, {3, {'O'}}}}}, 12288, 4096, 1, 3, {}},
+        {"page refused in two reads", {{2, {{1, {'O'}}, {3, {'N'}}}}}, 12288, 4096, 1, 3, {},
+         "rx:4F 4E \r\nSend error : page 1\r\n"},
+        // A first byte that cannot begin "OK" refuses the page at once, without a time-out.
+        {"page refused by one byte 4E", {{2, {{1, {0x4E}}}}}, 12288, 4096, 1, 3, {},
+         "rx:4E \r\nSend error : page 1\r\n"},
+        {"page refused by one byte 15", {{1, {{1, {0x15}}}}}, 12288, 4096, 0, 2, {},
+         "rx:15 \r\nSend error : page 0\r\n"},
+        // A lone "O" may still become "OK": it is waited on until time is over.
+        {"page answered O alone", {{1, {{1, {'O'}}}}}, 12288, 4096, 0, 2, {"Time over!"}},
         {"page silent", {{3, {}}}, 12288, 4096, 2, 4, {"Time over!"}},
         // 131072 / 384 = 341 whole pages and a last one of 128 bytes.
         {"page length 384, large bin", {{0, {{1, Ok(0x0180)}}}}, 131072, 384, -1, 343, {}},
@@ -309,8 +322,10 @@ TEST(UserInfoUploadTest, EveryReadHandedOverIsJudged) {
         EXPECT_EQ(outcome.failedPage, c.failedPage) << memo;
         EXPECT_EQ(messages, c.messages);
         EXPECT_EQ(module.Writes(), c.writes);
-        if (c.failedPage == 1) {
-            EXPECT_NE(memo.find("rx:4E 4F \r\nSend error : page 1\r\n"), std::string::npos) << memo;
+        const std::string refusal = c.refusal;
+        if (!refusal.empty()) {
+            ASSERT_GE(memo.size(), refusal.size());
+            EXPECT_EQ(memo.substr(memo.size() - refusal.size()), refusal);
         }
     }
 }

@@ -61,6 +61,26 @@ struct Chunk {
     Bytes bytes;
 };
 
+// The terminal's port, counting the bytes the receive worker has read from it.
+class CountingPort : public BytePort {
+public:
+    CountingPort(std::unique_ptr<BytePort> port, std::atomic<size_t>& read) : port_(std::move(port)), read_(read) {}
+    bool IsOpen() const override { return port_->IsOpen(); }
+    long Write(std::span<const uint8_t> bytes) override { return port_->Write(bytes); }
+    long Read(std::span<uint8_t> out, int timeoutMs) override {
+        const long n = port_->Read(out, timeoutMs);
+        read_ += static_cast<size_t>(std::max(n, 0L));
+        return n;
+    }
+    long QueueCount() override { return port_->QueueCount(); }
+    bool Purge(bool input, bool output) override { return port_->Purge(input, output); }
+    void Close() override { port_->Close(); }
+
+private:
+    std::unique_ptr<BytePort> port_;
+    std::atomic<size_t>& read_;
+};
+
 struct ModuleScript {
     uint16_t pageLength = 4096;
     std::optional<std::vector<Chunk>> queryAnswer;  // default: "OK" and the page length
@@ -69,11 +89,13 @@ struct ModuleScript {
 };
 
 // The module: reads the query, checks its bytes, then takes pages of the page length (at most
-// 4096) with their CRC, checks each CRC and keeps the image.
+// 4096) with their CRC, checks each CRC and keeps the image. Given the count of bytes the terminal
+// has read, it sends a further piece of an answer, and hangs up, only once the terminal has read
+// all it was sent, so pieces reach it as separate reads however busy the machine is.
 class SimulatedModule {
 public:
-    SimulatedModule(int masterFd, ModuleScript script, FrameForm form)
-        : fd_(masterFd), script_(std::move(script)), query_(ExpectedQuery(form)) {
+    SimulatedModule(int masterFd, ModuleScript script, FrameForm form, const std::atomic<size_t>* terminalRead = nullptr)
+        : fd_(masterFd), script_(std::move(script)), query_(ExpectedQuery(form)), terminalRead_(terminalRead) {
         thread_ = std::thread([this] { Run(); });
     }
     ~SimulatedModule() { Stop(); }
@@ -106,12 +128,25 @@ private:
             problem_ = why;
         }
     }
+    // Waits (generously) until the terminal has read every byte sent so far.
+    void WaitUntilRead() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (terminalRead_ != nullptr && *terminalRead_ < sent_ && !stop_ &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     void Send(const std::vector<Chunk>& answer) {
-        for (const Chunk& chunk : answer) {
+        for (size_t i = 0; i < answer.size(); ++i) {
+            const Chunk& chunk = answer[i];
+            if (i > 0) {
+                WaitUntilRead();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(chunk.delayMs));
             if (::write(fd_, chunk.bytes.data(), chunk.bytes.size()) != static_cast<ssize_t>(chunk.bytes.size())) {
                 Fail("answer not written");
             }
+            sent_ += chunk.bytes.size();
         }
     }
     void Run() {
@@ -153,8 +188,8 @@ private:
                 Send(scripted != script_.pageAnswers.end() ? scripted->second
                                                            : std::vector<Chunk>{Chunk{0, {'O', 'K'}}});
                 if (page == script_.hangUpAfterPage) {
-                    // Long enough for the answer to be read before the line goes.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    // The answer is read before the line goes.
+                    WaitUntilRead();
                     ::close(fd_);
                     fd_ = -1;
                     return;
@@ -171,6 +206,8 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> queryMatched_{false};
     std::atomic<size_t> received_{0};
+    const std::atomic<size_t>* terminalRead_;
+    size_t sent_ = 0;
     mutable std::mutex mutex_;
     Bytes image_;
     std::string problem_;
@@ -201,8 +238,9 @@ public:
         if (master < 0 || !port->Open(slavePath, 115200).ok()) {
             throw std::runtime_error("no pseudo-terminal");
         }
-        module = std::make_unique<SimulatedModule>(master, script, form);
-        InstallPort(state, std::make_unique<SerialPortAdapter>(std::move(port)));
+        module = std::make_unique<SimulatedModule>(master, script, form, &terminalRead_);
+        InstallPort(state, std::make_unique<CountingPort>(std::make_unique<SerialPortAdapter>(std::move(port)),
+                                                          terminalRead_));
         WorkerCallbacks callbacks;
         callbacks.post = [](std::function<void()> work) { work(); };
         recv_ = std::make_unique<RecvThread>(state, callbacks);
@@ -249,6 +287,7 @@ private:
     FrameForm form_;
     int scale_;
     double slept_ = 0;
+    std::atomic<size_t> terminalRead_{0};
     std::unique_ptr<RecvThread> recv_;
 };
 

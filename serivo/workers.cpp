@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "platform/text/text.h"
 #include "serivo/command_encoder.h"
@@ -58,7 +59,9 @@ bool RecvThread::QueueGrew(long& waiting) {
 }
 
 void RecvThread::Pass() {
-    if (!state_.portOpen) {
+    // A waiting exchange that has not yet taken the last read (its thread may be busy) gets the
+    // next bytes once it has; meanwhile they wait in the port's input queue.
+    if (!state_.portOpen || (state_.awaitingReply && ReplyPending(state_))) {
         return;
     }
     long waiting;
@@ -126,6 +129,31 @@ void SendThread::Post(std::function<void()> work) {
     }
 }
 
+void SendThread::PostAndWait(std::function<void()> work) {
+    if (!callbacks_.post) {
+        return;
+    }
+    // Set on the user-interface thread once the work has run (also when it threw); guarded by
+    // closingMutex, so the wait below and the close wait on one condition.
+    auto done = std::make_shared<bool>(false);
+    callbacks_.post([&state = state_, done, work = std::move(work)] {
+        struct MarkDone {
+            SharedState& state;
+            bool& done;
+            ~MarkDone() {
+                {
+                    std::lock_guard lock(state.closingMutex);
+                    done = true;
+                }
+                state.closingChanged.notify_all();
+            }
+        } markDone{state, *done};
+        work();
+    });
+    std::unique_lock lock(state_.closingMutex);
+    state_.closingChanged.wait(lock, [&] { return *done || state_.closing.load(); });
+}
+
 void SendThread::Execute() {
     while (!state_.closing) {
         if (state_.loopRunning && state_.portOpen) {
@@ -186,7 +214,9 @@ void SendThread::Pass() {
             ? SendCommandUnicode(state_, entry, options, pause)
             : SendCommandAnsi(state_, platform::Utf16ToCodePage(entry, platform::AnsiCodePage()), options, pause);
     if (!result.message.empty() && callbacks_.showMessage) {
-        Post([show = callbacks_.showMessage, message = result.message] { show(message); });
+        // The box is modal and the window processes messages while it is open: the loop waits
+        // for it to be closed, so boxes never open inside one another however short the period.
+        PostAndWait([show = callbacks_.showMessage, message = result.message] { show(message); });
     } else if (result.status == SendStatus::Empty && callbacks_.showNotice) {
         Post(callbacks_.showNotice);
     }

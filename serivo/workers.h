@@ -11,7 +11,8 @@
 namespace serivo {
 
 // Window work of the workers. Each callback runs on the user-interface thread: the workers hand
-// it to `post` and never call it themselves.
+// it to `post` and never call it themselves. Posted work may use the shared state, so work that
+// has not run when the state goes must be dropped unrun (the window's queue goes with it).
 struct WorkerCallbacks {
     Poster post;
     // A received line for the receive memo (the HexDump of the bytes read): the memo empties
@@ -21,7 +22,8 @@ struct WorkerCallbacks {
     std::function<void(int index)> selectLoopEntry;
     // Selects the loop-list entry being sent and gives the list the input focus.
     std::function<void(int index)> focusLoopEntry;
-    // A loop entry was refused (syntax error, too long, closed port).
+    // A loop entry was refused (syntax error, too long, closed port): a message box. The loop
+    // worker waits until it has returned (the box was closed) before it goes on.
     std::function<void(const std::string& message)> showMessage;
     // A loop entry gave no bytes: the notice window.
     std::function<void()> showNotice;
@@ -68,6 +70,8 @@ public:
 private:
     void Execute();
     void Post(std::function<void()> work);
+    // Posts the work and waits until it has run on the user-interface thread, or the program closes.
+    void PostAndWait(std::function<void()> work);
 
     SharedState& state_;
     WorkerCallbacks callbacks_;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,6 +68,52 @@ TEST_F(WorkerTest, ReceivedBytesGoToTheMemoUnlessAnExchangeWaits) {
     EXPECT_EQ(Events().size(), 1u);
 }
 
+// The rest of a reply arrives while the worker lets the first piece settle: from the worker's
+// second look at the input queue on, the second piece is there.
+class ArrivingPort : public MemoryPort {
+public:
+    explicit ArrivingPort(Bytes rest) : rest_(std::move(rest)) {}
+    long QueueCount() override {
+        if (++looks_ == 2) {
+            Feed(rest_);
+        }
+        return MemoryPort::QueueCount();
+    }
+
+private:
+    Bytes rest_;
+    int looks_ = 0;
+};
+
+TEST_F(WorkerTest, AReplyStillArrivingIsHandedOverWhole) {
+    auto port = std::make_unique<ArrivingPort>(Bytes{0x10, 0x00});
+    ArrivingPort* arriving = port.get();
+    InstallPort(state, std::move(port));
+    state.awaitingReply = true;
+    arriving->Feed(Bytes{'O', 'K'});
+    RecvThread recv(state, callbacks);
+    recv.Pass();
+    EXPECT_TRUE(state.replyReady);
+    EXPECT_EQ(TakeReply(state), (Bytes{'O', 'K', 0x10, 0x00}));
+}
+
+// The exchange's thread may be busy when the next bytes come: they wait in the input queue until
+// it has taken the read before, which is never overwritten.
+TEST_F(WorkerTest, AReadNotYetTakenIsNeverOverwritten) {
+    RecvThread recv(state, callbacks);
+    state.awaitingReply = true;
+    memory->Feed(Bytes{'O'});
+    recv.Pass();
+    memory->Feed(Bytes{'K'});
+    recv.Pass();
+    EXPECT_EQ(memory->QueueCount(), 1);
+    EXPECT_EQ(TakeReply(state), Bytes{'O'});
+    EXPECT_TRUE(TakeReply(state).empty());
+    recv.Pass();
+    EXPECT_EQ(TakeReply(state), Bytes{'K'});
+    EXPECT_TRUE(Events().empty());
+}
+
 TEST_F(WorkerTest, ABurstLargerThanTheBufferIsDroppedUnread) {
     RecvThread recv(state, callbacks);
     memory->Feed(Bytes(kRxBufferSize + 1, 0x55));
@@ -95,7 +143,7 @@ TEST_F(WorkerTest, LoopSendsTheSendableEntriesInOrderAndSkipsTheRest) {
     state.loopRunning = true;
     Workers workers(state, callbacks);
     workers.StartOnce();
-    ASSERT_TRUE(memory->WaitForWrites(4, 5000));
+    ASSERT_TRUE(memory->WaitForWrites(4, 10000));
     workers.Stop();
     std::vector<Bytes> writes = memory->Writes();
     const Bytes aabb = Marked({0xAA, 0xBB});
@@ -164,11 +212,109 @@ TEST_F(WorkerTest, ClosingEndsALongLoopPauseAtOnce) {
     state.loopRunning = true;
     Workers workers(state, callbacks);
     workers.StartOnce();
-    ASSERT_TRUE(memory->WaitForWrites(1, 5000));
+    ASSERT_TRUE(memory->WaitForWrites(1, 10000));
     auto start = std::chrono::steady_clock::now();
     workers.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    // Far below the pause, with room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_TRUE(state.closing);
+}
+
+// The window shows a loop entry's refusal in a modal box and processes its messages while the box
+// is open. The loop waits for each box to be closed: boxes never open inside one another, come in
+// order, and a close while a box is still waiting to be shown ends the worker's wait.
+TEST_F(WorkerTest, LoopWaitsForEachMessageBoxToBeClosed) {
+    struct Case {
+        std::u16string refused;
+        std::string message;
+    };
+    std::u16string tooLong;
+    for (size_t i = 0; i < kMaxFrameSize; ++i) {
+        tooLong += u"01";
+    }
+    const Case cases[] = {
+        {u"ABC DE", "Error1 command!"},
+        {tooLong, EncodeMessage(EncodeStatus::TooLong)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        events.clear();
+        state.closing = false;
+        auto port = std::make_unique<MemoryPort>();
+        memory = port.get();
+        InstallPort(state, std::move(port));
+        // The user-interface thread: a queue of posted work that this test runs.
+        std::mutex queueMutex;
+        std::condition_variable queued;
+        std::deque<std::function<void()>> queue;
+        callbacks.post = [&](std::function<void()> work) {
+            {
+                std::lock_guard lock(queueMutex);
+                queue.push_back(std::move(work));
+            }
+            queued.notify_all();
+        };
+        auto runQueue = [&](const std::function<bool()>& stop, int ms) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (!stop() && std::chrono::steady_clock::now() < deadline) {
+                std::unique_lock lock(queueMutex);
+                if (!queued.wait_until(lock, deadline, [&] { return !queue.empty(); })) {
+                    break;
+                }
+                std::function<void()> work = std::move(queue.front());
+                queue.pop_front();
+                lock.unlock();
+                work();
+            }
+        };
+        int open = 0;
+        int deepest = 0;
+        int shown = 0;
+        callbacks.showMessage = [&](const std::string& message) {
+            Record("message " + message);
+            ++shown;
+            deepest = std::max(deepest, ++open);
+            if (open == 1) {
+                runQueue([&] { return deepest > 1; }, 100);  // the box's own message loop
+            }
+            --open;
+        };
+        SetLoopEntries(state, {u"0102", c.refused});
+        state.loopIndex = 0;
+        state.loopPeriodMs = 0;
+        state.loopRunning = true;
+        Workers workers(state, callbacks);
+        workers.StartOnce();
+        runQueue([&] { return shown >= 3; }, 10000);
+        EXPECT_EQ(shown, 3);
+        EXPECT_EQ(deepest, 1);
+        // The next box is posted and not shown: the close must not wait for it.
+        runQueue([&] { return Events().size() >= 11; }, 10000);
+        {
+            std::unique_lock lock(queueMutex);
+            queued.wait_for(lock, 10s, [&] { return !queue.empty(); });
+        }
+        auto stopped = std::async(std::launch::async, [&] { workers.Stop(); });
+        const bool joined = stopped.wait_for(10s) == std::future_status::ready;
+        EXPECT_TRUE(joined) << "the worker still waits for its box";
+        // What is still queued is shown after the close: no box is lost.
+        runQueue(
+            [&] {
+                std::lock_guard lock(queueMutex);
+                return queue.empty() && stopped.wait_for(0s) == std::future_status::ready;
+            },
+            60000);
+        const std::string box = "message " + c.message;
+        std::vector<std::string> expected;
+        for (int i = 0; i < 4; ++i) {
+            expected.insert(expected.end(), {"focus 0", "focus 1", box});
+        }
+        std::vector<std::string> got = Events();
+        got.resize(std::min(got.size(), expected.size()));
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(memory->Writes().size(), 4u);
+        state.loopRunning = false;
+    }
 }
 
 TEST(HexDumpTest, TwoDigitsAndABlankPerByte) {

@@ -7,12 +7,10 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "korvix/app/forms.h"
+#include "korvix/picture/batch_widgets.h"
 #include "platform/ui/radio_group.h"
 #include "platform/ui/ui.h"
 
@@ -38,22 +37,6 @@ constexpr const char* kPictureFilter =
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
     "Portable Network Graphics (*.png)|*.png|Bitmaps (*.bmp)|*.bmp";
 
-// The list keeps each path's own bytes beside its shown text, so a name that is no valid UTF-8
-// still opens.
-constexpr int kPathRole = Qt::UserRole;
-
-QImage ToImage(const picture::Bitmap& bitmap) {
-    QImage image(bitmap.width, bitmap.height, QImage::Format_RGB32);
-    for (int y = 0; y < bitmap.height; ++y) {
-        const picture::Colour* row = bitmap.Row(y);
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < bitmap.width; ++x) {
-            line[x] = qRgb(picture::RedOf(row[x]), picture::GreenOf(row[x]), picture::BlueOf(row[x]));
-        }
-    }
-    return image;
-}
-
 void ShowToolWindow(QWidget* window) {
     if (window == nullptr) {
         return;
@@ -65,8 +48,9 @@ void ShowToolWindow(QWidget* window) {
 
 }  // namespace
 
-// The window's side of the picture converter: controls, timer, dialogs and message boxes.
-class TForm1::Host : public picture::ConverterHost {
+// The window's side of the picture converter: its settings and the list moves; the list, preview,
+// memo, timer, dialogs and message boxes are the shared batch widgets.
+class TForm1::Host : public picture::WidgetBatchHost<picture::ConverterHost> {
 public:
     explicit Host(TForm1& form) : f_(form) {}
 
@@ -82,67 +66,8 @@ public:
         s.scan.rowPadding = f_.CheckBoxNBin->isChecked();
         return s;
     }
-
-    void SetEntries(const std::vector<std::string>& entries) override {
-        const bool wasByCode = std::exchange(f_.selectingByCode_, true);
-        f_.ListBox1->clear();
-        for (const std::string& entry : entries) {
-            auto* item = new QListWidgetItem(Q(entry), f_.ListBox1);
-            item->setData(kPathRole, QByteArray::fromStdString(entry));
-        }
-        f_.selectingByCode_ = wasByCode;
-    }
-    int EntryCount() override { return f_.ListBox1->count(); }
-    std::string Entry(int index) override {
-        const QListWidgetItem* item = f_.ListBox1->item(index);
-        return item ? item->data(kPathRole).toByteArray().toStdString() : std::string();
-    }
-    int SelectedEntry() override { return f_.ListBox1->currentRow(); }
-    void SelectEntry(int index) override {
-        const bool wasByCode = std::exchange(f_.selectingByCode_, true);
-        f_.ListBox1->setCurrentRow(index < EntryCount() ? index : -1);
-        f_.selectingByCode_ = wasByCode;
-    }
-    void ExchangeEntries(int first, int second) override {
-        QListWidgetItem* a = f_.ListBox1->item(first);
-        QListWidgetItem* b = f_.ListBox1->item(second);
-        const QString text = a->text();
-        const QVariant path = a->data(kPathRole);
-        a->setText(b->text());
-        a->setData(kPathRole, b->data(kPathRole));
-        b->setText(text);
-        b->setData(kPathRole, path);
-    }
-
-    void ShowPreview(const picture::Bitmap& bitmap) override {
-        f_.Image1->setPixmap(QPixmap::fromImage(ToImage(bitmap)));
-        f_.Image1->adjustSize();
-    }
-
-    void ClearMemo() override { f_.Memo1->clear(); }
-    void AddMemoLine(const std::string& line) override { f_.Memo1->appendPlainText(Q(line)); }
+    void ExchangeEntries(int first, int second) override { picture::ExchangeListEntries(widgets, first, second); }
     std::string MemoText() override { return U8(f_.Memo1->toPlainText()); }
-
-    void SetProgress(int position) override { f_.ProgressBar1->setValue(position); }
-    void ProcessMessages() override { platform::ui::ProcessMessages(); }
-    void ShowMessage(const std::string& text) override { platform::ui::ShowMessage(Q(text)); }
-    void ShowErrorBox(const std::string& text) override { platform::ui::ShowErrorBox(Q(text)); }
-
-    std::optional<std::string> AskOutputFile(const std::string& proposedName, const std::string& filter) override {
-        f_.SaveDialog1.fileName = Q(proposedName);
-        f_.SaveDialog1.filter = Q(filter);
-        f_.dialogAccepted = 0;
-        if (f_.SaveDialog1.Execute(&f_)) {
-            f_.SaveDialog1CanClose();
-        }
-        if (f_.dialogAccepted == 0) {
-            return std::nullopt;
-        }
-        return U8(f_.SaveDialog1.fileName);
-    }
-
-    void StartTimer(int milliseconds) override { f_.Timer1->start(milliseconds); }
-    void StopTimer() override { f_.Timer1->stop(); }
 
 private:
     TForm1& f_;
@@ -165,6 +90,8 @@ TForm1::TForm1(QWidget* parent)
     OpenPictureDialog1.filter = QString::fromLatin1(kPictureFilter);
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
+    host_->widgets = {ListBox1, Image1, Memo1, ProgressBar1, Timer1, &SaveDialog1, this,
+                      [this] { SaveDialog1CanClose(); }, &dialogAccepted, &selectingByCode_};
     ConnectHandlers();
 
     converter_->SetPictureFolder(U8(QDir::currentPath()) + "/");
@@ -410,6 +337,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     UpdateBatchButtons();
+    // A font library run pumps messages while it draws; it must end unwritten with the program
+    // rather than open its save dialog afterwards.
+    if (Form4 != nullptr) {
+        Form4->AbortRun();
+    }
     event->accept();
     // The main window ends the program, even with tool windows still open.
     QCoreApplication::quit();

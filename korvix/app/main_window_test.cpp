@@ -198,6 +198,25 @@ TEST_F(MainWindowTest, StartUpCreatesEveryWindowAndShowsOnlyTheMainWindowWithIts
     EXPECT_EQ(Form8, nullptr);
 }
 
+TEST_F(MainWindowTest, ClosingTheMainWindowEndsAFontRunUnwritten) {
+    form.reset();
+    std::unique_ptr<TForm1> main = CreateForms();
+    main->show();
+    int fontDialogs = 0;
+    Form4->SaveDialog1.responder = [&](const platform::ui::FileDialog&) -> std::optional<QString> {
+        ++fontDialogs;
+        return QString::fromStdString(dir + "Font_C1_16");
+    };
+    Form1->Font1->trigger();
+    // Closed from the run's own message pump, as a user's click would be.
+    QTimer::singleShot(0, Form1, [] { Form1->close(); });
+    Form4->ButtonMakeBin->click();
+    EXPECT_FALSE(Form4->Running());
+    EXPECT_EQ(fontDialogs, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir + "Font_C1_16.bin"));
+    main.reset();
+}
+
 TEST_F(MainWindowTest, InputPictureListsTheFolderInItsOrderAndSelectsTheChoice) {
     WriteThreePictures();
     for (const char* name : {"c.Png", "notes.txt", ".png", "photo.old.png"}) {

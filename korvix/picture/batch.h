@@ -6,11 +6,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "korvix/picture/batch_host.h"
 #include "korvix/picture/bitmap.h"
 #include "korvix/picture/output_file.h"
 #include "korvix/picture/picture_decode.h"
@@ -38,44 +38,13 @@ struct PictureSettings {
     ScanOptions scan;
 };
 
-// What the window provides. Selections made through SelectEntry are the converter's own and
-// must not come back as list clicks.
-class ConverterHost {
+// What the main window provides besides the common batch pieces.
+class ConverterHost : public BatchHost {
 public:
-    virtual ~ConverterHost() = default;
-
     virtual PictureSettings Settings() = 0;
-
-    // The picture list (full paths).
-    virtual void SetEntries(const std::vector<std::string>& entries) = 0;
-    virtual int EntryCount() = 0;
-    virtual std::string Entry(int index) = 0;
-    virtual int SelectedEntry() = 0;  // -1 when none
-    virtual void SelectEntry(int index) = 0;
     // Exchanges two entries; the selection stays where it was.
     virtual void ExchangeEntries(int first, int second) = 0;
-
-    virtual void ShowPreview(const Bitmap& picture) = 0;
-
-    // The memo of address entries.
-    virtual void ClearMemo() = 0;
-    virtual void AddMemoLine(const std::string& line) = 0;
     virtual std::string MemoText() = 0;
-
-    virtual void SetProgress(int position) = 0;
-    // Lets pending window messages run (once per converted row).
-    virtual void ProcessMessages() = 0;
-    virtual void ShowMessage(const std::string& text) = 0;
-    // The application's standard error box (a handler ended by an error).
-    virtual void ShowErrorBox(const std::string& text) = 0;
-
-    // The save dialog with the proposed name and filter; nullopt when it was cancelled.
-    virtual std::optional<std::string> AskOutputFile(const std::string& proposedName,
-                                                     const std::string& filter) = 0;
-
-    // The one-shot batch timer.
-    virtual void StartTimer(int milliseconds) = 0;
-    virtual void StopTimer() = 0;
 };
 
 using BmpDecoder = std::function<DecodeResult(const std::string& path, Bitmap& out)>;

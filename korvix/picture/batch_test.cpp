@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "korvix/picture/fake_batch_host.h"
 #include "korvix/picture/picture_fixtures.h"
 #include "korvix/picture/picture_list.h"
 
@@ -15,35 +16,12 @@ using testing::ReadBytes;
 using testing::TempFolder;
 
 // The window as the converter sees it, recording what it is told.
-class FakeHost : public ConverterHost {
+class FakeHost : public testing::FakeBatchHost<ConverterHost> {
 public:
     PictureSettings settings;
-    std::vector<std::string> entries;
-    int selected = -1;
-    std::vector<std::string> memo;
-    std::vector<std::string> messages;
-    std::vector<std::string> errorBoxes;
-    std::vector<int> timerStarts;
-    bool timerActive = false;
-    int dialogs = 0;
-    std::optional<std::string> outputAnswer;
-    int progress = -1;
-    int shownPreviews = 0;
-    std::function<void()> onPump;  // runs inside the per-row message pump
 
     PictureSettings Settings() override { return settings; }
-    void SetEntries(const std::vector<std::string>& e) override {
-        entries = e;
-        selected = -1;
-    }
-    int EntryCount() override { return int(entries.size()); }
-    std::string Entry(int index) override { return entries.at(size_t(index)); }
-    int SelectedEntry() override { return selected; }
-    void SelectEntry(int index) override { selected = index < EntryCount() ? index : -1; }
     void ExchangeEntries(int a, int b) override { std::swap(entries.at(size_t(a)), entries.at(size_t(b))); }
-    void ShowPreview(const Bitmap&) override { ++shownPreviews; }
-    void ClearMemo() override { memo.clear(); }
-    void AddMemoLine(const std::string& line) override { memo.push_back(line); }
     std::string MemoText() override {
         std::string text;
         for (size_t i = 0; i < memo.size(); ++i) {
@@ -51,25 +29,11 @@ public:
         }
         return text;
     }
-    void SetProgress(int position) override { progress = position; }
-    void ProcessMessages() override {
-        if (onPump) {
-            onPump();
-        }
-    }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
     std::optional<std::string> AskOutputFile(const std::string& proposed, const std::string& filter) override {
         EXPECT_EQ(proposed, "Picture-");
         EXPECT_EQ(filter, "*.bin");
-        ++dialogs;
-        return outputAnswer;
+        return FakeBatchHost::AskOutputFile(proposed, filter);
     }
-    void StartTimer(int ms) override {
-        timerStarts.push_back(ms);
-        timerActive = true;
-    }
-    void StopTimer() override { timerActive = false; }
 };
 
 // Pictures by path; a path missing from the map does not decode.

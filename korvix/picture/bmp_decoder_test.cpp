@@ -16,29 +16,38 @@ void Put32(Bytes& b, uint32_t v) {
     }
 }
 
-// A 24-bit bottom-up BMP; `rows` top first, each pixel r, g, b.
-Bytes Bmp24(int w, int h, const std::vector<Bytes>& rows) {
-    const uint32_t stride = uint32_t(w * 3 + 3) / 4 * 4;
+// A BMP of 24 or 32 bits a pixel (BI_RGB); `rows` top first, each pixel r, g, b. Stored bottom-up
+// as usual, or top-down (negative height) when `topDown`.
+Bytes Bmp(int bits, int w, int h, const std::vector<Bytes>& rows, bool topDown = false) {
+    const uint32_t stride = uint32_t(w * bits / 8 + 3) / 4 * 4;
     Bytes b = {'B', 'M'};
     Put32(b, 54 + stride * uint32_t(h));
     Put32(b, 0);
     Put32(b, 54);
     Put32(b, 40);
     Put32(b, uint32_t(w));
-    Put32(b, uint32_t(h));
-    b.insert(b.end(), {1, 0, 24, 0});
+    Put32(b, topDown ? uint32_t(-h) : uint32_t(h));
+    b.insert(b.end(), {1, 0, uint8_t(bits), 0});
     for (int i = 0; i < 6; ++i) {
         Put32(b, 0);
     }
-    for (int y = int(rows.size()) - 1; y >= 0; --y) {  // no rows: the header alone
-        const Bytes& row = rows[size_t(y)];
+    const int n = int(rows.size());  // no rows: the header alone
+    for (int k = 0; k < n; ++k) {
+        const Bytes& row = rows[size_t(topDown ? k : n - 1 - k)];
+        size_t written = 0;
         for (size_t i = 0; i + 2 < row.size(); i += 3) {
             b.insert(b.end(), {row[i + 2], row[i + 1], row[i]});  // stored blue, green, red
+            if (bits == 32) {
+                b.push_back(0);  // unused fourth byte
+            }
+            written += size_t(bits / 8);
         }
-        b.insert(b.end(), stride - row.size(), 0);
+        b.insert(b.end(), stride - written, 0);
     }
     return b;
 }
+
+Bytes Bmp24(int w, int h, const std::vector<Bytes>& rows) { return Bmp(24, w, h, rows); }
 
 TEST(BmpDecode, PixelsHugeHeaderAndGarbage) {
     testing::TempFolder dir;
@@ -60,6 +69,35 @@ TEST(BmpDecode, PixelsHugeHeaderAndGarbage) {
     testing::WriteBytes(path, Bytes{'B', 'M', 1, 2, 3});
     EXPECT_FALSE(DecodeBmpFile(path, b).ok);
     EXPECT_FALSE(DecodeBmpFile(dir.File("missing.bmp"), b).ok);
+}
+
+// A top-down file holds the same picture as the bottom-up one, in 24 and 32 bits.
+TEST(BmpDecode, TopDownGivesThePixelsOfBottomUp) {
+    testing::TempFolder dir;
+    const std::string path = dir.File("p.bmp");
+    // Three rows of two pixels: no row equals another, so a flipped picture shows.
+    const std::vector<Bytes> rows = {{255, 0, 0, 0, 255, 0}, {0, 0, 255, 1, 2, 3}, {9, 8, 7, 255, 255, 255}};
+    const std::vector<Colour> expected = {MakeColour(255, 0, 0), MakeColour(0, 255, 0),   MakeColour(0, 0, 255),
+                                          MakeColour(1, 2, 3),   MakeColour(9, 8, 7),     MakeColour(255, 255, 255)};
+    for (int bits : {24, 32}) {
+        for (bool topDown : {false, true}) {
+            SCOPED_TRACE(std::to_string(bits) + (topDown ? " top-down" : " bottom-up"));
+            testing::WriteBytes(path, Bmp(bits, 2, 3, rows, topDown));
+            Bitmap b;
+            DecodeResult r = DecodeBmpFile(path, b);
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(b.width, 2);
+            EXPECT_EQ(b.height, 3);
+            EXPECT_EQ(b.pixels, expected);
+        }
+    }
+    // The pixel cap holds for a top-down header too, and a cut top-down file is refused.
+    testing::WriteBytes(path, Bmp(24, 60000, 60000, {}, true));
+    Bitmap b;
+    EXPECT_FALSE(DecodeBmpFile(path, b).ok);
+    const Bytes whole = Bmp(32, 2, 3, rows, true);
+    testing::WriteBytes(path, Bytes(whole.begin(), whole.end() - 4));
+    EXPECT_FALSE(DecodeBmpFile(path, b).ok);
 }
 
 TEST(BmpDecode, DataEndingEarlyIsAnError) {

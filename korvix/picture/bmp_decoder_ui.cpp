@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <cstdlib>
+#include <limits>
+
 #include "korvix/picture/picture_decode.h"
 
 namespace korvix::picture {
@@ -39,6 +42,12 @@ private:
     bool ended_ = false;
 };
 
+// A top-down file (rows stored first to last) has a negative height in its header, which the
+// reader reports as it stands; the picture is as tall either way.
+int PictureHeight(int stored) {
+    return stored == std::numeric_limits<int>::min() ? 0 : std::abs(stored);
+}
+
 }  // namespace
 
 DecodeResult DecodeBmpFile(const std::string& path, Bitmap& out) {
@@ -53,7 +62,8 @@ DecodeResult DecodeBmpFile(const std::string& path, Bitmap& out) {
     QImageReader::setAllocationLimit(kReaderLimitMb);
     QImageReader reader(&buffer, "bmp");
     reader.setDecideFormatFromContent(false);
-    const QSize size = reader.size();
+    const QSize stored = reader.size();
+    const QSize size(stored.width(), PictureHeight(stored.height()));
     if (!size.isValid() || size.isEmpty()) {
         return DecodeResult::Fail("not a readable BMP file");
     }

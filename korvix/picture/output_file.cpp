@@ -12,6 +12,19 @@ constexpr std::string_view kBin = ".bin";
 OutputResult NotAccessible() { return {kOutputNotAccessible, kMsgNotAccessible}; }
 OutputResult NoOutputPath() { return {kOutputNoFile, kMsgFileDoesNotExist}; }
 
+// The save dialog's result and name rules; `path` is set only when the code is 0.
+OutputResult CheckChosenName(bool dialogAccepted, const std::string& fileName, std::string& path) {
+    if (!dialogAccepted) {
+        return {kOutputCancelled, ""};
+    }
+    // A name that is only a folder ("dir/") names no file either.
+    if (fileName.empty() || platform::FileNamePart(fileName).empty()) {
+        return {kOutputNoFile, kMsgErrorFileName};
+    }
+    path = WithBinExtension(fileName);
+    return {kOutputOk, ""};
+}
+
 }  // namespace
 
 std::string WithBinExtension(const std::string& path) {
@@ -64,15 +77,33 @@ std::string AddressListBytes(std::string_view memoText) {
 }
 
 OutputResult OutputFile::ChooseOutputFile(bool dialogAccepted, const std::string& fileName) {
-    if (!dialogAccepted) {
-        return {kOutputCancelled, ""};
+    std::string path;
+    OutputResult chosen = CheckChosenName(dialogAccepted, fileName, path);
+    if (chosen.code != kOutputOk) {
+        return chosen;
     }
-    // A name that is only a folder ("dir/") names no file either.
-    if (fileName.empty() || platform::FileNamePart(fileName).empty()) {
-        return {kOutputNoFile, kMsgErrorFileName};
-    }
-    SetPath(WithBinExtension(fileName));
+    SetPath(path);
     return {kOutputOk, kMsgStartConvert};
+}
+
+OutputResult WriteFontBin(bool dialogAccepted, const std::string& fileName, std::span<const uint8_t> bytes) {
+    std::string path;
+    OutputResult chosen = CheckChosenName(dialogAccepted, fileName, path);
+    if (chosen.code != kOutputOk) {
+        return chosen;
+    }
+    platform::File bin;
+    if (!bin.Open(path, platform::OpenMode::ReadWriteCreate)) {
+        return {kOutputNotAccessible, kMsgOpenCreatError};
+    }
+    const int64_t oldSize = bin.Size();
+    if (oldSize < 0 || !bin.SeekToEnd() || !bin.WriteAll(bytes.data(), bytes.size())) {
+        if (oldSize >= 0) {
+            (void)bin.Truncate(oldSize);  // best effort: the failure is reported either way
+        }
+        return NotAccessible();
+    }
+    return {kOutputOk, ""};
 }
 
 void OutputFile::SetPath(const std::string& path) {

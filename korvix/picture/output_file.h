@@ -21,6 +21,7 @@ inline constexpr const char* kMsgFileDoesNotExist = "The file does not exist.";
 inline constexpr const char* kMsgNotAccessible = "The file might not be accessibl.";
 inline constexpr const char* kMsgErrorFileName = "Error file's name";
 inline constexpr const char* kMsgStartConvert = "Start to convert, please wait...";
+inline constexpr const char* kMsgOpenCreatError = "open Creat file error!\n";
 
 // A code and the message the window shows for it (empty: show nothing).
 struct OutputResult {
@@ -33,6 +34,13 @@ struct OutputResult {
 std::string WithBinExtension(const std::string& path);
 // The address list beside a bin: folder + (file name cut before its first ".bin") + "-Addr.txt".
 std::string AddressListPath(const std::string& binPath);
+
+// The font window's writer, the one output that appends to an existing file: the dialog's name
+// rules of ChooseOutputFile (without its start message), then the bytes written behind the file's
+// content. 0 written; -1 cancelled; 1 "Error file's name"; 2 "open Creat file error!" and a line
+// feed when the file cannot be opened or created, or "The file might not be accessibl." when a
+// write fails or stalls (the file is then cut back to its old length, so no half library stays).
+OutputResult WriteFontBin(bool dialogAccepted, const std::string& fileName, std::span<const uint8_t> bytes);
 
 // One address entry: "{W, H, 0xOFFSET, 0xSIZE},//comment" with 8 upper-case hexadecimal digits;
 // CR and LF in the comment become blanks, so one entry is always one line.

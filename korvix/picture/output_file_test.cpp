@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "korvix/picture/picture_fixtures.h"
+#include "platform/files/files.h"
 
 namespace korvix::picture {
 namespace {
@@ -18,6 +19,21 @@ using testing::TempFolder;
 using testing::WriteBytes;
 
 std::string AsText(const Bytes& b) { return {b.begin(), b.end()}; }
+
+// Runs a write under a file-size limit, which makes it fail part-way as a full disk does.
+template <class F>
+OutputResult WithFileSizeLimit(rlim_t limit, F write) {
+    rlimit old{};
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = limit;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    OutputResult r = write();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    return r;
+}
 
 TEST(OutputFile, NameRules) {
     struct Case {
@@ -132,21 +148,44 @@ TEST(OutputFile, FailuresGiveCodesAndMessages) {
 }
 
 TEST(OutputFile, FailedWriteGivesNotAccessible) {
-    // A file-size limit makes the write fail part-way, as a full disk does.
     TempFolder dir;
     OutputFile out;
     out.SetPath(dir.File("big.bin"));
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    OutputResult r = out.AppendToOutputFile(Bytes(300, 1));
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
+    OutputResult r = WithFileSizeLimit(100, [&] { return out.AppendToOutputFile(Bytes(300, 1)); });
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.message, "The file might not be accessibl.");
+}
+
+TEST(OutputFile, FontBinAppendsBehindTheFileContent) {
+    TempFolder dir;
+    OutputResult r = WriteFontBin(true, dir.File("Font_C1_16"), Bytes{1, 2, 3});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.message, "") << "no start message";
+    ASSERT_EQ(WriteFontBin(true, dir.File("Font_C1_16.bin"), Bytes{4, 5}).code, 0);
+    EXPECT_EQ(ReadBytes(dir.File("Font_C1_16.bin")), (Bytes{1, 2, 3, 4, 5}));
+
+    r = WriteFontBin(false, dir.File("Font_x"), Bytes{1});
+    EXPECT_EQ(r.code, -1);
+    EXPECT_EQ(r.message, "");
+    for (const char* empty : {"", "/tmp/"}) {
+        r = WriteFontBin(true, empty, Bytes{1});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.message, "Error file's name");
+    }
+    r = WriteFontBin(true, dir.File("nofolder/Font_"), Bytes{1});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.message, "open Creat file error!\n");
+    EXPECT_FALSE(platform::PathExists(dir.File("Font_x.bin")));
+}
+
+TEST(OutputFile, FailedFontBinWriteLeavesTheOldContent) {
+    TempFolder dir;
+    const std::string bin = dir.File("Font_.bin");
+    WriteBytes(bin, Bytes(40, 7));
+    OutputResult r = WithFileSizeLimit(100, [&] { return WriteFontBin(true, bin, Bytes(300, 1)); });
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.message, "The file might not be accessibl.");
+    EXPECT_EQ(ReadBytes(bin), Bytes(40, 7));
 }
 
 }  // namespace

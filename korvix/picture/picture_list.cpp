@@ -9,6 +9,28 @@ namespace {
 
 constexpr std::array<std::string_view, 8> kPictureExtensions = {"bmp", "BMP", "jpg", "JPG",
                                                                 "jpeg", "JPEG", "png", "PNG"};
+constexpr std::array<std::string_view, 2> kGifExtensions = {"gif", "GIF"};
+
+template <size_t N>
+bool HasExtensionOf(std::string_view fileName, const std::array<std::string_view, N>& accepted) {
+    const std::string_view extension = ExtensionOf(fileName);
+    for (std::string_view one : accepted) {
+        if (extension == one) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The folder of a chosen path; a path without "/" is taken whole and lists nothing.
+bool ChosenFolder(const std::string& path, FolderListing& listing) {
+    listing.folder = platform::FolderOfPath(path);
+    if (listing.folder.empty()) {
+        listing.folder = path;
+        return false;
+    }
+    return true;
+}
 
 bool OccursAfterFirst(std::string_view path, std::string_view text) {
     return path.size() > 1 && path.find(text, 1) != std::string_view::npos;
@@ -39,15 +61,9 @@ std::string_view ExtensionOf(std::string_view fileName) {
     return dot == std::string_view::npos ? std::string_view() : fileName.substr(dot + 1);
 }
 
-bool HasPictureExtension(std::string_view fileName) {
-    const std::string_view extension = ExtensionOf(fileName);
-    for (std::string_view accepted : kPictureExtensions) {
-        if (extension == accepted) {
-            return true;
-        }
-    }
-    return false;
-}
+bool HasPictureExtension(std::string_view fileName) { return HasExtensionOf(fileName, kPictureExtensions); }
+
+bool HasGifExtension(std::string_view fileName) { return HasExtensionOf(fileName, kGifExtensions); }
 
 int PictureKind(std::string_view path) {
     if (OccursAnyAfterFirst(path, {".png", ".PNG"})) {
@@ -64,10 +80,7 @@ int PictureKind(std::string_view path) {
 
 FolderListing ListFolderFiles(const std::string& picturePath) {
     FolderListing listing;
-    listing.folder = platform::FolderOfPath(picturePath);
-    if (listing.folder.empty()) {
-        // No folder separator: the path is taken whole as the folder, and nothing is listed.
-        listing.folder = picturePath;
+    if (!ChosenFolder(picturePath, listing)) {
         return listing;
     }
     for (const platform::FolderEntry& entry : platform::ListFolder(listing.folder)) {
@@ -75,6 +88,19 @@ FolderListing ListFolderFiles(const std::string& picturePath) {
             listing.entries.push_back(listing.folder + entry.name);
         } else {
             AppendPictures(listing.folder + entry.name + "/", listing.entries);
+        }
+    }
+    return listing;
+}
+
+FolderListing ListGifFiles(const std::string& gifPath) {
+    FolderListing listing;
+    if (!ChosenFolder(gifPath, listing)) {
+        return listing;
+    }
+    for (const platform::FolderEntry& entry : platform::ListFolder(listing.folder)) {
+        if (HasGifExtension(entry.name)) {
+            listing.entries.push_back(entry.name);
         }
     }
     return listing;

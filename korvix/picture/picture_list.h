@@ -21,14 +21,16 @@ enum PictureKindCode : int {
 std::string_view ExtensionOf(std::string_view fileName);
 // True when the extension is exactly one of bmp, BMP, jpg, JPG, jpeg, JPEG, png, PNG.
 bool HasPictureExtension(std::string_view fileName);
+// True when the extension is exactly "gif" or "GIF" ("Gif" is not listed).
+bool HasGifExtension(std::string_view fileName);
 
 // The kind from the whole path: the first of ".png"/".PNG" (1), ".jpg"/".JPG"/".jpeg"/".JPEG" (2),
 // ".bmp"/".BMP" (3) found anywhere after the path's first character; 0 when none is.
 int PictureKind(std::string_view path);
 
 struct FolderListing {
-    std::string folder;                // the picture folder, up to and including its last "/"
-    std::vector<std::string> entries;  // full paths, in listing order
+    std::string folder;                // the chosen file's folder, up to and including its last "/"
+    std::vector<std::string> entries;  // in listing order: full paths (pictures), bare names (GIFs)
 };
 
 // The pictures of the chosen picture's folder and of its direct sub-folders. Entries come in the
@@ -37,5 +39,8 @@ struct FolderListing {
 // sub-folder itself was met. No deeper level is searched, and entries are not tested for being
 // folders or files (a file simply has nothing to list beneath it).
 FolderListing ListFolderFiles(const std::string& picturePath);
+
+// The GIF form: only the chosen file's own folder, no sub-folder level, entries as bare names.
+FolderListing ListGifFiles(const std::string& gifPath);
 
 }  // namespace korvix::picture

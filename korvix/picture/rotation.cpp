@@ -7,10 +7,11 @@ namespace korvix::picture {
 namespace {
 
 // One quarter turn of a w x h plane into an h x w plane; every target pixel is a copy of exactly
-// one source pixel. Reads run along source rows, writes down target columns.
+// one source pixel. Reads run along source rows, writes down target columns. The target's storage
+// is reused when it is large enough.
 template <class T>
-void TurnPlaneInto(const T* source, int w, int h, int rotationIndex, std::vector<T>& target) {
-    target.resize(size_t(w) * size_t(h));  // every pixel is written below
+void TurnPlane(const T* source, int w, int h, int rotationIndex, std::vector<T>& target) {
+    target.resize(size_t(w) * size_t(h));
     const size_t tw = size_t(h);  // target width
     for (int y = 0; y < h; ++y) {
         const T* row = source + size_t(y) * size_t(w);
@@ -34,39 +35,44 @@ bool Turns(int rotationIndex) { return rotationIndex == kRotateRight90 || rotati
 
 }  // namespace
 
-Bitmap RotatedBitmap(const Bitmap& source, int rotationIndex) {
+void RotateBitmapInto(const Bitmap& source, int rotationIndex, Bitmap& target) {
     if (!Turns(rotationIndex) || source.pixels.size() != size_t(source.width) * size_t(source.height)) {
-        return source;
+        target.width = source.width;
+        target.height = source.height;
+        target.pixels.assign(source.pixels.begin(), source.pixels.end());
+        return;
     }
-    Bitmap target;
     target.width = source.height;
     target.height = source.width;
-    TurnPlaneInto(source.pixels.data(), source.width, source.height, rotationIndex, target.pixels);
+    TurnPlane(source.pixels.data(), source.width, source.height, rotationIndex, target.pixels);
+}
+
+Bitmap RotatedBitmap(const Bitmap& source, int rotationIndex) {
+    Bitmap target;
+    RotateBitmapInto(source, rotationIndex, target);
     return target;
 }
 
 void RotateBitmap(Bitmap& bitmap, int rotationIndex) {
-    Bitmap spare;
-    RotateBitmap(bitmap, rotationIndex, spare);
+    if (Turns(rotationIndex)) {
+        bitmap = RotatedBitmap(bitmap, rotationIndex);
+    }
 }
 
 void RotateBitmap(Bitmap& bitmap, int rotationIndex, Bitmap& spare) {
-    if (!Turns(rotationIndex) || bitmap.pixels.size() != size_t(bitmap.width) * size_t(bitmap.height)) {
-        return;
+    if (Turns(rotationIndex) && bitmap.pixels.size() == size_t(bitmap.width) * size_t(bitmap.height)) {
+        RotateBitmapInto(bitmap, rotationIndex, spare);
+        std::swap(bitmap, spare);
     }
-    TurnPlaneInto(bitmap.pixels.data(), bitmap.width, bitmap.height, rotationIndex, spare.pixels);
-    spare.width = bitmap.height;
-    spare.height = bitmap.width;
-    std::swap(bitmap, spare);
 }
 
 void RotatePlane(std::vector<uint8_t>& plane, int& width, int& height, int rotationIndex) {
     if (!Turns(rotationIndex) || plane.size() != size_t(width) * size_t(height)) {
         return;
     }
-    std::vector<uint8_t> target;
-    TurnPlaneInto(plane.data(), width, height, rotationIndex, target);
-    plane = std::move(target);
+    std::vector<uint8_t> turned;
+    TurnPlane(plane.data(), width, height, rotationIndex, turned);
+    plane = std::move(turned);
     std::swap(width, height);
 }
 

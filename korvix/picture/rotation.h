@@ -21,6 +21,9 @@ void RotateBitmap(Bitmap& bitmap, int rotationIndex);
 // The same, turning into `spare`'s storage; `spare` is left with the bitmap's old storage.
 void RotateBitmap(Bitmap& bitmap, int rotationIndex, Bitmap& spare);
 Bitmap RotatedBitmap(const Bitmap& source, int rotationIndex);
+// The same into `target`, whose storage is reused (a batch turns every frame into one bitmap);
+// any other index makes `target` a copy. `target` must not be `source`.
+void RotateBitmapInto(const Bitmap& source, int rotationIndex, Bitmap& target);
 
 // The same turn on a plane of one byte per pixel (a PNG's alpha), width x height row-major;
 // width and height are exchanged for indexes 1 and 2.

@@ -37,6 +37,12 @@ TEST(Rotation, QuarterTurnsOfThreeByTwo) {
         EXPECT_EQ(b.width, c.width) << c.index;
         EXPECT_EQ(b.height, c.height) << c.index;
         EXPECT_EQ(b.pixels, c.pixels) << c.index;
+        // Into a target that held a larger picture before: same result, whatever it held.
+        Bitmap target(5, 4);
+        RotateBitmapInto(ThreeByTwo(), c.index, target);
+        EXPECT_EQ(target.width, c.width) << c.index;
+        EXPECT_EQ(target.height, c.height) << c.index;
+        EXPECT_EQ(target.pixels, c.pixels) << c.index;
     }
     Bitmap one(1, 1, 42);
     RotateBitmap(one, kRotateRight90);

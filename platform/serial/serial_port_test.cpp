@@ -23,7 +23,15 @@ protected:
         ASSERT_TRUE(pty.ok());
         slavePath = pty.SlavePath();
     }
-    Bytes ReadMaster(size_t count) { return pty.Receive(count, 300); }
+    Bytes ReadMaster(size_t count) { return pty.Receive(count, 10000); }
+    // Waits (generously) until `count` bytes wait in the port's input queue.
+    static bool WaitForQueue(SerialPort& port, long count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (port.QueueCount() < count && std::chrono::steady_clock::now() < deadline) {
+            usleep(1000);
+        }
+        return port.QueueCount() == count;
+    }
 
     TestPty pty;
     std::string slavePath;
@@ -39,16 +47,13 @@ TEST_F(PtyTest, RawBothWaysAt230400) {
     EXPECT_EQ((fcntl(port.Descriptor(), F_GETFL) & O_NONBLOCK), 0);
 
     ASSERT_TRUE(port.WriteAll(kAwkwardFrame).ok());
-    EXPECT_EQ(ReadMaster(kAwkwardFrame.size() + 1), kAwkwardFrame);
+    EXPECT_EQ(ReadMaster(kAwkwardFrame.size()), kAwkwardFrame);
+    EXPECT_TRUE(pty.Receive(1, 50).empty());
 
     ASSERT_TRUE(pty.Send(kAwkwardFrame));
     Bytes got(64);
-    long n = 0;
-    for (int i = 0; i < 100 && port.QueueCount() < static_cast<long>(kAwkwardFrame.size()); ++i) {
-        usleep(1000);
-    }
-    EXPECT_EQ(port.QueueCount(), static_cast<long>(kAwkwardFrame.size()));
-    n = port.Read(got, 1000);
+    EXPECT_TRUE(WaitForQueue(port, static_cast<long>(kAwkwardFrame.size())));
+    const long n = port.Read(got, 1000);
     got.resize(n > 0 ? static_cast<size_t>(n) : 0);
     EXPECT_EQ(got, kAwkwardFrame);
 }
@@ -64,7 +69,7 @@ TEST_F(PtyTest, ReadWaitsForTheFirstByteUpToItsTimeOut) {
     EXPECT_EQ(port.Read(buffer, 1000), 2);
     // Purge drops what is waiting.
     ASSERT_EQ(write(pty.Master(), "\x03", 1), 1);
-    usleep(20000);
+    ASSERT_TRUE(WaitForQueue(port, 1));
     EXPECT_TRUE(port.Purge(true, true));
     EXPECT_EQ(port.QueueCount(), 0);
 }

@@ -27,9 +27,13 @@ public:
     // The folder the dialog opens in; empty: the folder of the last choice, else the current one.
     QString initialDir;
     QString title;
+    // Open dialogs only: false also accepts a typed name of a file that does not exist yet.
+    bool mustExist = true;
 
     // Runs the dialog modally; true when the user confirmed it (fileName then holds the full path).
     bool Execute(QWidget* parent);
+    // Proposes the name and filter and runs the dialog: the chosen path, or nullopt when cancelled.
+    std::optional<QString> Ask(QWidget* parent, const QString& proposedName, const QString& nameFilter);
 
     // Tests answer the dialog here instead of showing it: return the chosen path, or nullopt for
     // Cancel. A responder set on the object wins over the process-wide one.

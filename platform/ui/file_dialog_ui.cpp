@@ -51,6 +51,15 @@ void FileDialog::SetGlobalResponder(Responder r) { GlobalResponder() = std::move
 
 QString FileDialog::QtFilter() const { return QtFilterFromWindows(filter); }
 
+std::optional<QString> FileDialog::Ask(QWidget* parent, const QString& proposedName, const QString& nameFilter) {
+    fileName = proposedName;
+    filter = nameFilter;
+    if (!Execute(parent)) {
+        return std::nullopt;
+    }
+    return fileName;
+}
+
 bool FileDialog::Execute(QWidget* parent) {
     std::optional<QString> chosen;
     const Responder& answer = responder ? responder : GlobalResponder();
@@ -65,7 +74,7 @@ bool FileDialog::Execute(QWidget* parent) {
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
         } else {
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
-            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         }
         if (!filter.isEmpty()) {
             dialog.setNameFilters(QtFilter().split(QStringLiteral(";;")));

@@ -1,9 +1,11 @@
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/font_dialog.h"
 #include "platform/ui/radio_group.h"
 #include "platform/ui/text_combo_box.h"
 #include "platform/ui/test_application.h"
 #include "platform/ui/ui.h"
 
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,6 +117,32 @@ TEST_F(UiTest, FileDialogCountsOnlyConfirmedChoices) {
     dialog.responder = [](const FileDialog&) { return std::optional<QString>(); };
     EXPECT_FALSE(dialog.Execute(nullptr));
     EXPECT_EQ(dialog.fileName, QStringLiteral("/tmp/x/out"));
+}
+
+TEST_F(UiTest, FontDialogShowsPointsAndReturnsPixels) {
+    FontDialog dialog;
+    dialog.font = QFont(QStringLiteral("No Such Face"));
+    dialog.font.setPixelSize(14);
+    const QFont shown = dialog.ShownFont();
+    EXPECT_TRUE(QFontDatabase::hasFamily(shown.family())) << shown.family().toStdString();
+    EXPECT_DOUBLE_EQ(shown.pointSizeF(), 10.5);
+    struct Case {
+        int points;  // what the dialog returns; it lists whole points
+        int pixels;
+    };
+    // 10.5 points show as 11: confirming that size keeps the 14 pixels, another size is converted.
+    for (const Case& c : {Case{11, 14}, Case{12, 16}, Case{9, 12}, Case{11, 15}}) {
+        dialog.responder = [&](const FontDialog& d) -> std::optional<QFont> {
+            QFont f = d.ShownFont();
+            f.setPointSize(c.points);
+            return f;
+        };
+        EXPECT_TRUE(dialog.Execute(nullptr));
+        EXPECT_EQ(dialog.font.pixelSize(), c.pixels) << c.points;
+    }
+    dialog.responder = [](const FontDialog&) { return std::optional<QFont>(); };
+    EXPECT_FALSE(dialog.Execute(nullptr));
+    EXPECT_EQ(dialog.font.pixelSize(), 15);
 }
 
 TEST_F(UiTest, TextComboBoxShowsTextWithNoItemChosen) {

@@ -1,0 +1,74 @@
+#include "korvix/audio/audio_bin.h"
+
+#include "platform/text/text.h"
+
+#include <vector>
+
+namespace korvix::audio {
+
+std::string AudioParameterBlock(std::string_view fileNameText, int channelChoice, int sampleSizeChoice,
+                                uint32_t samplesPerSec, int divisor, uint64_t binDataSize) {
+    std::string block = "{    //";
+    for (char c : fileNameText) {
+        block += (c == '\r' || c == '\n') ? ' ' : c;
+    }
+    block += "\r\n";
+    block +=
+        channelChoice == kTwoChannel ? "2,   //Sound channel number\r\n" : "1,   //Sound channel number\r\n";
+    block += sampleSizeChoice == k8Bits ? "8,   //8bits every sample\r\n" : "16,  //16bits every sample\r\n";
+    block += std::to_string(samplesPerSec / static_cast<uint32_t>(divisor < 1 ? 1 : divisor));
+    block += ",//Samples number per-second\r\n";
+    block += std::to_string(binDataSize) + "//The bytes of Bin_File_Data_Size \r\n";
+    block += "};\r\n";
+    return block;
+}
+
+int ConvertToAudioBin(const WavReading& wav, const std::string& wavPath, const AudioChoices& choices,
+                      picture::OutputFile& output, AudioHost& host, std::chrono::nanoseconds pumpInterval) {
+    if (!wav.hasData) {
+        host.ShowMessage(kMsgNoDataChunk);
+        return kAudioBinNoData;
+    }
+    const int divisor = RateDivisor(choices.speedItemIndex);
+    const BinDataSize size = CalcBinDataSize(wav, choices.channelChoice, choices.sampleSizeChoice, divisor);
+    if (size.warn8Bit) {
+        host.ShowMessage(kMsg8BitWarning);
+    }
+    // Zeroed, so bytes that no sample fills (an 8-bit file converted to "16bits") are zeros.
+    std::vector<uint8_t> bin(size.size);
+    FramePump pump([&host] { host.ProcessMessages(); }, pumpInterval);
+    const ConvertResult converted =
+        ConvertWav(wavPath, wav, choices.channelChoice, choices.sampleSizeChoice, divisor, bin, pump);
+    if (converted.code != kConvertOk) {
+        host.ShowMessage(converted.message);
+        return kAudioBinNotConverted;
+    }
+
+    const std::optional<std::string> name = host.AskOutputFile(kProposedWavName, kOutputFilter);
+    const picture::OutputResult chosen =
+        output.ChooseOutputFile(name.has_value(), name.value_or(std::string()));
+    if (!chosen.message.empty()) {
+        host.ShowMessage(chosen.message);
+    }
+    if (chosen.code != picture::kOutputOk) {
+        return chosen.code == picture::kOutputCancelled ? kAudioBinCancelled : kAudioBinNoName;
+    }
+
+    const picture::OutputResult written = output.AppendToOutputFile(bin);
+    if (written.code != picture::kOutputOk) {
+        host.ShowMessage(written.message);
+        return kAudioBinWriteFailed;
+    }
+    const std::string block =
+        AudioParameterBlock(choices.fileNameText, choices.channelChoice, choices.sampleSizeChoice,
+                            wav.header.fmt.samplesPerSec, divisor, size.size);
+    const picture::OutputResult listed = output.WriteAddressListBytes(platform::Utf8ToAnsi(block));
+    if (listed.code != picture::kOutputOk) {
+        host.ShowMessage(listed.message);
+        return kAudioBinWriteFailed;
+    }
+    host.ShowMessage(kMsgOk);
+    return kAudioBinWritten;
+}
+
+}  // namespace korvix::audio

@@ -1,0 +1,203 @@
+#include "korvix/font/code_tables.h"
+
+#include "platform/text/text.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvix::font {
+namespace {
+
+// The code page and the locale are those of the test, never the machine's.
+class CodeTables : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("LC_ALL", "zh_CN.UTF-8", 1); }
+    void TearDown() override { unsetenv("LC_ALL"); }
+};
+
+TEST_F(CodeTables, SlotLayouts) {
+    const UnicodeRange defaults;
+    struct Case {
+        CodeTable table;
+        int64_t codes;
+        int64_t slots;
+    };
+    for (const Case& c : {Case{CodeTable::GB2312, 8178, 8352}, Case{CodeTable::TraditionalGB2312, 8178, 8352},
+                          Case{CodeTable::BIG5, 14080, 14080}, Case{CodeTable::GBK, 24066, 32190},
+                          Case{CodeTable::UniCode, 11172, 11172}}) {
+        EXPECT_EQ(CodeCount(c.table, defaults), c.codes) << CodeTableName(c.table);
+        EXPECT_EQ(SlotCount(c.table, defaults), c.slots) << CodeTableName(c.table);
+    }
+    EXPECT_EQ(SlotCount(CodeTable::UniCode, UnicodeRange{0x41, 0x41}), 1);
+    EXPECT_EQ(SlotCount(CodeTable::UniCode, UnicodeRange{0xD7A3, 0xAC00}), 0);
+    EXPECT_EQ(SlotCount(CodeTable::UniCode, UnicodeRange{0x0000, 0xFFFF}), 65536);
+
+    struct Slot {
+        CodeTable table;
+        int64_t slot;
+        uint16_t code;
+    };
+    const Slot kSlots[] = {
+        {CodeTable::GB2312, 0, 0xA1A1},      {CodeTable::GB2312, 1, 0xA1A2},
+        {CodeTable::GB2312, 93, 0xA1FE},     {CodeTable::GB2312, 94, 0xA2A1},
+        {CodeTable::GB2312, 1410, 0xB0A1},   {CodeTable::GB2312, 8177, 0xF7FE},
+        {CodeTable::BIG5, 0, 0xA140},        {CodeTable::BIG5, 63, 0xA17F},
+        {CodeTable::BIG5, 64, 0xA1A0},       {CodeTable::BIG5, 159, 0xA1FF},
+        {CodeTable::BIG5, 160, 0xA240},      {CodeTable::BIG5, 14079, 0xF8FF},
+        {CodeTable::GBK, 0, 0x8140},         {CodeTable::GBK, 63, 0x817F},
+        {CodeTable::GBK, 190, 0x81FE},       {CodeTable::GBK, 191, 0x8240},
+        {CodeTable::GBK, 24065, 0xFEFE},     {CodeTable::UniCode, 0, 0xAC00},
+        {CodeTable::UniCode, 11171, 0xD7A3},
+    };
+    for (const Slot& s : kSlots) {
+        EXPECT_EQ(CodeInSlot(s.table, defaults, s.slot), s.code) << CodeTableName(s.table) << " " << s.slot;
+    }
+}
+
+TEST_F(CodeTables, EverySlotHoldsTheCodeOfItsFormula) {
+    // Every code of the table's lead and trail ranges, walked in order, against the slot formula.
+    struct Table {
+        CodeTable table;
+        int firstLead, lastLead;
+        std::vector<std::pair<int, int>> trailRanges;
+        int64_t (*slotOf)(int lead, int trail);
+    };
+    const Table kTables[] = {
+        {CodeTable::GB2312,
+         0xA1,
+         0xF7,
+         {{0xA1, 0xFE}},
+         [](int lead, int trail) { return int64_t(lead - 0xA1) * 94 + (trail - 0xA1); }},
+        {CodeTable::TraditionalGB2312,
+         0xA1,
+         0xF7,
+         {{0xA1, 0xFE}},
+         [](int lead, int trail) { return int64_t(lead - 0xA1) * 94 + (trail - 0xA1); }},
+        {CodeTable::BIG5,
+         0xA1,
+         0xF8,
+         {{0x40, 0x7F}, {0xA0, 0xFF}},
+         [](int lead, int trail) {
+             return int64_t(lead - 0xA1) * 160 + (trail <= 0x7F ? trail - 0x40 : 64 + (trail - 0xA0));
+         }},
+        {CodeTable::GBK,
+         0x81,
+         0xFE,
+         {{0x40, 0xFE}},
+         [](int lead, int trail) { return int64_t(lead - 0x81) * 191 + (trail - 0x40); }},
+    };
+    for (const Table& t : kTables) {
+        int64_t next = 0;
+        for (int lead = t.firstLead; lead <= t.lastLead; ++lead) {
+            for (const auto& [first, last] : t.trailRanges) {
+                for (int trail = first; trail <= last; ++trail, ++next) {
+                    const int64_t slot = t.slotOf(lead, trail);
+                    ASSERT_EQ(slot, next) << CodeTableName(t.table) << " " << std::hex << lead << trail;
+                    ASSERT_EQ(CodeInSlot(t.table, UnicodeRange{}, slot), uint16_t(lead << 8 | trail));
+                }
+            }
+        }
+        EXPECT_EQ(next, CodeCount(t.table, UnicodeRange{})) << CodeTableName(t.table);
+    }
+}
+
+TEST_F(CodeTables, EveryCodeDrawsItsOwnCharacterOrQuestionMark) {
+    auto bytes = [](uint16_t code) { return std::string{char(code >> 8), char(code & 0xFF)}; };
+    auto inCodePage = [](const std::u16string& text, int codePage) {
+        return text != u"?" &&
+               platform::CodePageToUtf16(platform::Utf16ToCodePage(text, codePage), codePage) == text;
+    };
+    // GBK: the code's character, which the code page writes back as the same two bytes (the euro
+    // sign, also at A2E3, as its single byte 0x80); "?" where the code page defines none.
+    const UnicodeRange none;
+    for (int64_t slot = 0; slot < CodeCount(CodeTable::GBK, none); ++slot) {
+        const uint16_t code = CodeInSlot(CodeTable::GBK, none, slot);
+        const std::u16string text = CharacterForCode(CodeTable::GBK, false, code).text;
+        ASSERT_FALSE(text.empty()) << std::hex << code;
+        if (text != u"?") {
+            const std::string form = platform::Utf16ToCodePage(text, 936);
+            ASSERT_EQ(form, form.size() == 1 ? "\x80" : bytes(code)) << std::hex << code;
+        }
+    }
+    // GB2312: the code's own character stays itself; 繁体GB2312 draws one character for it.
+    for (int64_t slot = 0; slot < CodeCount(CodeTable::GB2312, none); ++slot) {
+        const uint16_t code = CodeInSlot(CodeTable::GB2312, none, slot);
+        const std::u16string own = CharacterForCode(CodeTable::GBK, false, code).text;
+        ASSERT_EQ(CharacterForCode(CodeTable::GB2312, false, code).text, own) << std::hex << code;
+        ASSERT_FALSE(CharacterForCode(CodeTable::TraditionalGB2312, false, code).text.empty())
+            << std::hex << code;
+    }
+    // BIG5: the BIG5 character where code page 936 holds it, otherwise "?".
+    int missing = 0;
+    for (int64_t slot = 0; slot < CodeCount(CodeTable::BIG5, none); ++slot) {
+        const uint16_t code = CodeInSlot(CodeTable::BIG5, none, slot);
+        const std::u16string big5 = platform::CodePageToUtf16(bytes(code), 950);
+        const bool held = inCodePage(big5, 950) && inCodePage(big5, 936);
+        missing += held ? 0 : 1;
+        ASSERT_EQ(CharacterForCode(CodeTable::BIG5, false, code).text, held ? big5 : u"?")
+            << std::hex << code;
+    }
+    EXPECT_GT(missing, 0);
+    EXPECT_LT(missing, 1000);
+}
+
+TEST_F(CodeTables, CharacterForCode) {
+    struct Case {
+        CodeTable table;
+        bool traditionalMode;
+        uint16_t code;
+        std::u16string text;
+        RenderKind kind;
+    };
+    const Case kCases[] = {
+        {CodeTable::GB2312, false, 0xBBAA, u"\u534E", RenderKind::Gray},  // 华
+        {CodeTable::GB2312, false, 0xC7AC, u"\u4E7E", RenderKind::Gray},  // 乾 stays itself
+        {CodeTable::GB2312, false, 0xC841, u"\u534E", RenderKind::Gray},  // GBK 華 drawn simplified
+        {CodeTable::TraditionalGB2312, false, 0xBBAA, u"\u83EF", RenderKind::Gray},  // 華
+        {CodeTable::BIG5, false, 0xB5D8, u"\u83EF", RenderKind::Gray},               // 華 through GBK C8 41
+        {CodeTable::BIG5, false, 0xA145, u"?", RenderKind::Gray},  // ‧ is not in code page 936
+        {CodeTable::BIG5, false, 0xA1A0, u"?", RenderKind::Gray},  // undefined in BIG5
+        {CodeTable::GBK, false, 0xC841, u"\u83EF", RenderKind::Gray},
+        {CodeTable::GBK, false, 0x8140, u"\u4E02", RenderKind::Gray},
+        {CodeTable::UniCode, false, 0xAC00, u"\uAC00", RenderKind::Gray},  // 가
+        {CodeTable::UniCode, false, 0x0000, u"", RenderKind::Gray},
+        // The traditional-locale mode always draws BIG5 bytes, read in its code page, in colour.
+        {CodeTable::GB2312, true, 0x41A1, u"A?", RenderKind::Coloured},
+    };
+    for (const Case& c : kCases) {
+        const GlyphText g = CharacterForCode(c.table, c.traditionalMode, c.code);
+        EXPECT_EQ(g.text, c.text) << CodeTableName(c.table) << " " << std::hex << c.code;
+        EXPECT_EQ(g.kind, c.kind) << CodeTableName(c.table) << " " << std::hex << c.code;
+    }
+    EXPECT_EQ(Big5ThroughGbk(""), u"");
+    // "Test Code" reads a code under "UniCode" as a GB2312 code.
+    EXPECT_EQ(TestCodeCharacter(CodeTable::UniCode, false, 0xBBAA).text, u"\u534E");
+    EXPECT_EQ(TestCodeCharacter(CodeTable::GBK, false, 0xC841).text, u"\u83EF");
+}
+
+TEST_F(CodeTables, SamplesAndTheTraditionalLocale) {
+    EXPECT_FALSE(IsTraditionalLocale());
+    EXPECT_EQ(InitialTestCode(false), "BBAA");
+    const std::u16string kSamples[] = {u"\u534E", u"\u83EF", u"\u83EF", u"\u534E", u"\uAC00"};
+    for (int i = 0; i < kCodeTableCount; ++i) {
+        EXPECT_EQ(SampleCharacter(CodeTableFromIndex(i), false).text, kSamples[i]) << i;
+    }
+    EXPECT_EQ(CodeTableFromIndex(-1), CodeTable::GB2312);
+
+    setenv("LC_ALL", "zh_TW.UTF-8", 1);
+    EXPECT_TRUE(IsTraditionalLocale());
+    EXPECT_EQ(InitialTestCode(true), "B5D8");
+    for (int i = 0; i < kCodeTableCount; ++i) {
+        const GlyphText sample = SampleCharacter(CodeTableFromIndex(i), true);
+        EXPECT_EQ(sample.text, u"\u83EF") << i;  // B5 D8 read in code page 950
+        EXPECT_EQ(sample.kind, RenderKind::Coloured);
+    }
+    setenv("LC_ALL", "zh_HK.UTF-8", 1);
+    EXPECT_FALSE(IsTraditionalLocale());
+}
+
+}  // namespace
+}  // namespace korvix::font

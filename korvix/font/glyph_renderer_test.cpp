@@ -1,0 +1,118 @@
+#include "korvix/font/glyph_renderer.h"
+
+#include "korvix/font/code_tables.h"
+#include "platform/ui/test_application.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <vector>
+
+namespace korvix::font {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Renders with the installed CJK face standing in for the default one, at the window's defaults.
+class RealRender : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("LC_ALL", "zh_CN.UTF-8", 1); }
+    void TearDown() override { unsetenv("LC_ALL"); }
+
+    Bytes Packed(const GlyphText& text, int limit = 200) {
+        const Bitmap& glyph = renderer.Render(text, settings);
+        Bytes packed(size_t(GlyphSizeOf(settings).bytes));
+        PackGlyph(glyph, limit, packed);
+        return packed;
+    }
+    Bytes Code(CodeTable table, uint16_t code) { return Packed(CharacterForCode(table, false, code)); }
+    Bytes Text(std::u16string text) { return Packed(GlyphText{RenderKind::Gray, std::move(text)}); }
+    static int Ink(const Bytes& packed) {
+        int bits = 0;
+        for (uint8_t b : packed) {
+            bits += __builtin_popcount(b);
+        }
+        return bits;
+    }
+
+    QApplication& app = platform::ui::TestApplication();  // before any font
+    GlyphSettings settings;
+    GlyphRenderer renderer{DefaultGlyphFont(), QPoint(2, 1)};
+};
+
+TEST_F(RealRender, DefaultFaceIsAnInstalledCjkFace) {
+    const QString family = QFontInfo(DefaultGlyphFont()).family();
+    EXPECT_TRUE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).contains(family))
+        << family.toStdString();
+    // A font chosen in points is drawn at its size in pixels at 96 dots per inch.
+    QFont points = DefaultGlyphFont();
+    points.setPointSizeF(10.5);
+    EXPECT_EQ(QtGlyphSource(points, QPoint()).Font().pixelSize(), 14);
+}
+
+TEST_F(RealRender, CodesDrawTheirCharacters) {
+    const Bytes hua = Code(CodeTable::GB2312, 0xBBAA);
+    EXPECT_GT(Ink(hua), 30);
+    EXPECT_EQ(hua, Text(u"\u534E"));
+    EXPECT_EQ(Ink(Code(CodeTable::GB2312, 0xA1A1)), 0);  // the ideographic space
+    EXPECT_EQ(Ink(Code(CodeTable::UniCode, 0x0000)), 0);
+
+    const Bytes traditional = Text(u"\u83EF");
+    EXPECT_NE(traditional, hua);
+    EXPECT_EQ(Code(CodeTable::TraditionalGB2312, 0xBBAA), traditional);
+    EXPECT_EQ(Code(CodeTable::BIG5, 0xB5D8), traditional);
+    EXPECT_EQ(Code(CodeTable::GBK, 0xC841), traditional);
+    EXPECT_EQ(Code(CodeTable::BIG5, 0xA145), Text(u"?"));  // not in code page 936
+    EXPECT_GT(Ink(Text(u"?")), 5);
+
+    const Bytes hangul = Code(CodeTable::UniCode, 0xAC00);
+    EXPECT_GT(Ink(hangul), 15);
+    EXPECT_NE(hangul, Text(u"\uAC01"));
+}
+
+TEST_F(RealRender, TheCharacterCellStartsAtTheTextOffset) {
+    // 华 reaches close to the top of its cell: with the cell at row 1 its ink starts in the first
+    // rows, below row 0; one pixel further right moves every bit one column.
+    const Bitmap glyph = renderer.RenderGlyphGray(u"\u534E", settings);
+    int top = -1;
+    for (int y = 0; y < glyph.height && top < 0; ++y) {
+        for (int x = 0; x < glyph.width; ++x) {
+            if (picture::RedOf(glyph.At(x, y)) < 200) {
+                top = y;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(top, 1);
+    EXPECT_LE(top, 4);
+    const Bytes left = Text(u"\u534E");
+    renderer.Source().SetTextOffset(QPoint(3, 1));
+    const Bytes right = Text(u"\u534E");
+    for (size_t row = 0; row < 16; ++row) {
+        const unsigned a = unsigned(left[2 * row]) << 8 | left[2 * row + 1];
+        const unsigned b = unsigned(right[2 * row]) << 8 | right[2 * row + 1];
+        EXPECT_EQ(a >> 1, b) << "row " << row;
+    }
+}
+
+TEST_F(RealRender, ColourRenderer) {
+    const Bitmap& glyph = renderer.RenderGlyphColour("\xBB\xAA", settings);
+    bool ink = false;
+    for (Colour c : glyph.pixels) {
+        ink = ink || c != picture::MakeColour(0x49, 0x50, 0x28);
+    }
+    EXPECT_TRUE(ink);
+    Bytes packed(32);
+    PackGlyph(glyph, 200, packed);
+    EXPECT_EQ(packed, Bytes(32, 0xFF));
+    // Between the two reds the glyph is inverted: background 1, strokes 0.
+    PackGlyph(glyph, 100, packed);
+    EXPECT_EQ(packed[0], 0xFF);
+    EXPECT_GT(Ink(packed), 100);
+    EXPECT_LT(Ink(packed), 256);
+}
+
+}  // namespace
+}  // namespace korvix::font

@@ -1,0 +1,126 @@
+#include "korvix/font/glyph_renderer.h"
+#include "platform/text/text.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvix::font {
+
+namespace {
+
+// Dots per inch at which a font given in points becomes pixels.
+constexpr double kGlyphDpi = 96.0;
+
+// Installed CJK faces to stand in for the default face, best first.
+const char* const kStandInFaces[] = {
+    "SimSun", "NSimSun", "WenQuanYi Zen Hei", "Noto Serif CJK SC", "Noto Sans CJK SC", "AR PL UMing CN"};
+
+void SubstituteDefaultFace() {
+    const QString face = QString::fromUtf8(kDefaultFace);
+    if (QFontDatabase::hasFamily(face)) {
+        return;
+    }
+    for (const char* standIn : kStandInFaces) {
+        if (QFontDatabase::hasFamily(QString::fromLatin1(standIn))) {
+            QFont::insertSubstitution(face, QString::fromLatin1(standIn));
+            return;
+        }
+    }
+    const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    if (!chinese.isEmpty()) {
+        QFont::insertSubstitution(face, chinese.front());
+    }
+}
+
+QColor ToQColor(Colour c) { return QColor(picture::RedOf(c), picture::GreenOf(c), picture::BlueOf(c)); }
+
+}  // namespace
+
+QFont DefaultGlyphFont() {
+    static const bool substituted = (SubstituteDefaultFace(), true);
+    (void)substituted;
+    QFont font(QString::fromUtf8(kDefaultFace));
+    font.setPixelSize(kDefaultPixelSize);
+    return font;
+}
+
+QtGlyphSource::QtGlyphSource(const QFont& font, QPoint textOffset) : offset_(textOffset) { SetFont(font); }
+
+QtGlyphSource::~QtGlyphSource() = default;
+
+void QtGlyphSource::SetFont(const QFont& font) {
+    font_ = font;
+    if (font_.pixelSize() <= 0 && font_.pointSizeF() > 0) {
+        font_.setPixelSize(int(std::lround(font_.pointSizeF() * kGlyphDpi / 72.0)));
+    }
+    // The default hinting follows the screen (none on a scaled one); a fixed one keeps every
+    // glyph's bits the same on any screen.
+    font_.setHintingPreference(QFont::PreferFullHinting);
+    if (painter_) {
+        painter_->setFont(font_);
+    }
+    // Pixel-sized, so the metrics are the same on every device.
+    ascent_ = QFontMetrics(font_).ascent();
+}
+
+void QtGlyphSource::Resize(int width, int height) {
+    painter_.reset();
+    image_ = QImage(width, height, QImage::Format_RGB32);
+    if (image_.isNull()) {
+        return;
+    }
+    painter_ = std::make_unique<QPainter>(&image_);
+    painter_->setFont(font_);
+}
+
+void QtGlyphSource::DrawText(std::u16string_view text, int width, int height, Palette palette,
+                             Bitmap& canvas) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    canvas.width = width;
+    canvas.height = height;
+    canvas.pixels.assign(size_t(width) * size_t(height), palette.paper);
+    if (width == 0 || height == 0) {
+        return;
+    }
+    if (image_.width() != width || image_.height() != height || !painter_) {
+        Resize(width, height);
+        if (!painter_) {
+            return;  // no image of that size: the canvas stays paper
+        }
+    }
+    painter_->fillRect(QRect(0, 0, width, height), ToQColor(palette.paper));
+    painter_->setPen(ToQColor(palette.ink));
+    // The text's character cell starts at the offset; Qt draws at the baseline.
+    text_.setUnicode(reinterpret_cast<const QChar*>(text.data()),
+                     qsizetype(text.size()));  // keeps its storage
+    painter_->drawText(QPoint(offset_.x(), offset_.y() + ascent_), text_);
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+        Colour* row = canvas.Row(y);
+        for (int x = 0; x < width; ++x) {
+            row[x] = picture::MakeColour(uint8_t(qRed(line[x])), uint8_t(qGreen(line[x])),
+                                         uint8_t(qBlue(line[x])));
+        }
+    }
+}
+
+const Bitmap& GlyphRenderer::RenderGlyphGray(std::u16string_view text, const GlyphSettings& settings) {
+    return Render(GlyphText{RenderKind::Gray, std::u16string(text)}, settings);
+}
+
+const Bitmap& GlyphRenderer::RenderGlyphColour(std::string_view ansiText, const GlyphSettings& settings) {
+    return Render(
+        GlyphText{RenderKind::Coloured, platform::CodePageToUtf16(ansiText, platform::AnsiCodePage())},
+        settings);
+}
+
+const Bitmap& GlyphRenderer::Render(const GlyphText& text, const GlyphSettings& settings) {
+    return maker_.Render(source_, text, settings);
+}
+
+}  // namespace korvix::font

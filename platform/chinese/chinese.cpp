@@ -1,0 +1,124 @@
+#include "platform/chinese/chinese.h"
+
+#include "platform/text/text.h"
+
+#include <cstdint>
+#include <opencc.h>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+// What opencc_open returns on failure.
+const opencc_t kNoConverter = reinterpret_cast<opencc_t>(intptr_t(-1));
+
+// One loaded converter per configuration and thread: loading reads the dictionaries, far too
+// slow to repeat per character.
+class Converter {
+public:
+    explicit Converter(const char* config) : od_(opencc_open(config)) {}
+    ~Converter() {
+        if (od_ != kNoConverter) {
+            opencc_close(od_);
+        }
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool ok() const { return od_ != kNoConverter; }
+    // Converts one character given as UTF-8; false when OpenCC fails.
+    bool Convert(const std::string& utf8, std::string& out) const {
+        char* converted = opencc_convert_utf8(od_, utf8.data(), utf8.size());
+        if (converted == nullptr) {
+            return false;
+        }
+        out.assign(converted);
+        opencc_convert_utf8_free(converted);
+        return true;
+    }
+
+private:
+    opencc_t od_;
+};
+
+const Converter& ToSimplified() {
+    static thread_local Converter converter("t2s.json");
+    return converter;
+}
+
+const Converter& ToTraditional() {
+    static thread_local Converter converter("s2t.json");
+    return converter;
+}
+
+void AppendUtf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+bool InGb2312Set(std::u16string_view character) {
+    const std::string code = Utf16ToCodePage(character, 936);
+    if (code.size() != 2) {
+        return false;
+    }
+    const auto lead = static_cast<unsigned char>(code[0]);
+    const auto trail = static_cast<unsigned char>(code[1]);
+    return lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE;
+}
+
+std::u16string MapEach(std::u16string_view text, const Converter& converter, bool keepGb2312) {
+    std::u16string mapped;
+    if (!converter.ok()) {
+        return mapped;
+    }
+    std::string utf8;
+    std::string converted;
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 1;
+        char32_t c = text[i];
+        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            c = 0x10000 + ((char32_t(text[i]) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
+            length = 2;
+        }
+        const std::u16string_view character = text.substr(i, length);
+        i += length;
+        // A lone surrogate is no character; OpenCC is given only whole ones.
+        if ((length == 1 && (IsHighSurrogate(c) || IsLowSurrogate(c))) ||
+            (keepGb2312 && InGb2312Set(character))) {
+            mapped.append(character);
+            continue;
+        }
+        utf8.clear();
+        AppendUtf8(c, utf8);
+        if (!converter.Convert(utf8, converted)) {
+            return {};
+        }
+        mapped += Utf8ToUtf16(converted);
+    }
+    return mapped;
+}
+
+}  // namespace
+
+std::u16string MapToSimplified(std::u16string_view text) { return MapEach(text, ToSimplified(), true); }
+
+std::u16string MapToTraditional(std::u16string_view text) { return MapEach(text, ToTraditional(), false); }
+
+}  // namespace platform

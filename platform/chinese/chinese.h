@@ -1,0 +1,17 @@
+// Chinese layer: simplified and traditional character mapping on OpenCC, one character at a time,
+// so that no phrase around a character changes how it maps.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Each character mapped to its simplified form. Characters of the GB2312 set (those code page 936
+// holds in its GB2312 area) are simplified forms already and stay themselves. Empty when the
+// mapping cannot be loaded.
+std::u16string MapToSimplified(std::u16string_view text);
+// Each character mapped to its traditional form. Empty when the mapping cannot be loaded.
+std::u16string MapToTraditional(std::u16string_view text);
+
+}  // namespace platform
