@@ -28,7 +28,7 @@ GifSpec Still(int width, int height, std::vector<Colour> palette, std::vector<ui
 }
 
 class GifConverterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { host.outputAnswer = temp.File("out"); }
 
     void Write(const std::string& name, const GifSpec& spec) { WriteBytes(temp.File(name), EncodeGif(spec)); }
@@ -125,6 +125,19 @@ TEST_F(GifConverterTest, TransparentPixelsShowWhatTheCanvasHeldAndUndrawnAreasAr
               red + red + red + red + green + red + red + blue + red + white + white + white + white + white);
 }
 
+TEST_F(GifConverterTest, APreviewOfAnotherGifShowsThroughTheRun) {
+    Write("a.gif", Still(2, 1, {kGreen, kBlack}, {0, 0}));
+    FrameSpec half(0, 0, 2, 1, {0, 1});
+    half.transparent = 1;
+    Write("b.gif", {2, 1, {kRed, kBlack}, {half}});
+    converter.InputGif(temp.File("a.gif"));
+    host.selected = 1;
+    converter.ListClick();
+    converter.SingleConvert();
+    Run();
+    EXPECT_EQ(Bin(), std::string("\x00\xF8\xE0\x07", 4));  // red, then a's green
+}
+
 TEST_F(GifConverterTest, TurnsSwapTheFrameSizeAndRowsArePaddedToFourPixels) {
     // 3 wide, 5 high: red at the top left, green at the bottom right, black elsewhere.
     std::vector<uint8_t> indexes(15, 0);
@@ -167,6 +180,10 @@ TEST_F(GifConverterTest, OnlyGifAndUpperGifAreListedAndTheChosenNameIsMatchedWho
     Write("a.gif", Still(1, 1, {kRed, kBlack}, {0}));
     Write("B.GIF", Still(1, 1, {kGreen, kBlack}, {0}));
     Write(longName, Still(1, 1, {kBlue, kBlack}, {0}));
+    // Neither a sub-folder's GIF nor a name whose text after its first "." is "old.gif" is listed.
+    std::filesystem::create_directory(temp.File("sub"));
+    Write("sub/c.gif", Still(1, 1, {kRed, kBlack}, {0}));
+    Write("d.old.gif", Still(1, 1, {kRed, kBlack}, {0}));
     struct Case {
         std::string chosen;
         int selected;

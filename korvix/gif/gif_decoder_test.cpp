@@ -3,6 +3,9 @@
 #include "korvix/gif/frame_canvas.h"
 #include "korvix/gif/gif_fixtures.h"
 
+#include <algorithm>
+#include <cstring>
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -115,6 +118,87 @@ TEST(GifDecoder, OnlyThePartInsideTheScreenIsKept) {
     EXPECT_EQ(decoded.visibleWidth, 2);
     EXPECT_EQ(decoded.visibleHeight, 2);
     EXPECT_EQ(decoded.indexes, (std::vector<uint8_t>{0, 1, 3, 0}));
+}
+
+// giflib's whole-file reader, which de-interlaces on its own, as the reference: random GIFs with
+// global and local maps, transparency, interlacing and frames at offsets, partly off the screen.
+TEST(GifDecoder, FramesAgreeWithGiflibsWholeFileReader) {
+    struct Source {
+        const std::vector<uint8_t>* bytes;
+        size_t position;
+    };
+    auto read = [](GifFileType* gif, GifByteType* out, int length) {
+        auto* source = static_cast<Source*>(gif->UserData);
+        const size_t count = std::min(size_t(length), source->bytes->size() - source->position);
+        std::memcpy(out, source->bytes->data() + source->position, count);
+        source->position += count;
+        return int(count);
+    };
+    std::mt19937 random(5101);
+    auto colours = [&] {
+        std::vector<Colour> map(16);
+        for (Colour& c : map) {
+            c = random() & 0xFFFFFF;
+        }
+        return map;
+    };
+    for (int round = 0; round < 200; ++round) {
+        GifSpec spec{1 + int(random() % 20), 1 + int(random() % 20), {}, {}};
+        if (random() % 2 == 0) {
+            spec.globalPalette = colours();
+        }
+        for (int f = 0, frames = 1 + int(random() % 3); f < frames; ++f) {
+            FrameSpec frame{
+                int(random() % 24), int(random() % 24), 1 + int(random() % 25), 1 + int(random() % 25), {}};
+            for (int i = 0; i < frame.width * frame.height; ++i) {
+                frame.indexes.push_back(uint8_t(random() % 16));
+            }
+            frame.interlaced = random() % 2 == 0;
+            frame.transparent = random() % 2 == 0 ? int(random() % 16) : -1;
+            if (spec.globalPalette.empty() || random() % 2 == 0) {
+                frame.localPalette = colours();
+            }
+            spec.frames.push_back(frame);
+        }
+        const std::vector<uint8_t> bytes = EncodeGif(spec);
+        Source source{&bytes, 0};
+        int error = 0;
+        GifFileType* whole = DGifOpen(&source, read, &error);
+        ASSERT_NE(whole, nullptr);
+        ASSERT_EQ(DGifSlurp(whole), GIF_OK);
+        GifReader reader;
+        ASSERT_TRUE(reader.OpenMemory(bytes, round % 2 == 0 ? kKeptFrameBytes : 0));
+        ASSERT_EQ(reader.FrameCount(), whole->ImageCount);
+        for (int i = 0; i < whole->ImageCount; ++i) {
+            const SavedImage& image = whole->SavedImages[i];
+            const GifImageDesc& desc = image.ImageDesc;
+            GifFrame frame;
+            ASSERT_TRUE(reader.NextFrame(frame));
+            GraphicsControlBlock control{};
+            const bool hasControl = DGifSavedExtensionToGCB(whole, i, &control) == GIF_OK;
+            EXPECT_EQ(frame.transparentIndex, hasControl ? control.TransparentColor : -1) << round;
+            const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : whole->SColorMap;
+            for (int c = 0; c < 256; ++c) {
+                const Colour expected =
+                    c < map->ColorCount
+                        ? MakeColour(map->Colors[c].Red, map->Colors[c].Green, map->Colors[c].Blue)
+                        : kBlack;
+                ASSERT_EQ(frame.palette[size_t(c)], expected) << round;
+            }
+            const int visibleWidth = std::clamp(spec.width - desc.Left, 0, desc.Width);
+            const int visibleHeight = std::clamp(spec.height - desc.Top, 0, desc.Height);
+            ASSERT_EQ(frame.visibleWidth, visibleWidth) << round;
+            ASSERT_EQ(frame.visibleHeight, visibleHeight) << round;
+            for (int y = 0; y < visibleHeight; ++y) {
+                for (int x = 0; x < visibleWidth; ++x) {
+                    ASSERT_EQ(frame.indexes[size_t(y * visibleWidth + x)],
+                              image.RasterBits[y * desc.Width + x])
+                        << round << " frame " << i << " at " << x << "," << y;
+                }
+            }
+        }
+        DGifCloseFile(whole, &error);
+    }
 }
 
 TEST(GifDecoder, MissingPaletteAndIndexesPastTheMapAreBlack) {
