@@ -76,16 +76,17 @@ class FontWindowTest : public ::testing::Test {
         return f;
     }
 
-    // The bytes of the listing memo; every line must be "0xHH, " items.
+    // The bytes of the listing memo, which must be "0xHH, " items with a line break behind every
+    // eighth, the last one's too.
     Bytes Listed() const {
         static const QRegularExpression item(QStringLiteral("0x([0-9A-F]{2}), "));
-        static const QRegularExpression line(QStringLiteral("^(0x[0-9A-F]{2}, ){1,8}$"));
+        static const QRegularExpression listing(
+            QStringLiteral("^((0x[0-9A-F]{2}, ){8}\n)*(0x[0-9A-F]{2}, ){0,7}$"));
+        const QString text = form->Memo1->toPlainText();
+        EXPECT_TRUE(listing.match(text).hasMatch()) << text.toStdString();
         Bytes bytes;
-        for (const QString& text : form->Memo1->toPlainText().split(QLatin1Char('\n'))) {
-            EXPECT_TRUE(line.match(text).hasMatch()) << text.toStdString();
-            for (const QRegularExpressionMatch& m : item.globalMatch(text)) {
-                bytes.push_back(uint8_t(m.captured(1).toUInt(nullptr, 16)));
-            }
+        for (const QRegularExpressionMatch& m : item.globalMatch(text)) {
+            bytes.push_back(uint8_t(m.captured(1).toUInt(nullptr, 16)));
         }
         return bytes;
     }
@@ -247,23 +248,21 @@ TEST_F(FontWindowTest, GrayLimitIsCappedAndMustBeANumber) {
 TEST_F(FontWindowTest, TestButtonsListThePackedGlyph) {
     struct Case {
         int width, height, rotation;
-        size_t lines;
-        size_t lastLineBytes;
+        size_t bytes;
+        qsizetype lineBreaks;
     };
     const Case kCases[] = {
-        {16, 16, 0, 4, 8},  // 32 bytes
-        {12, 16, 0, 2, 8},  // one byte a row
-        {24, 16, 1, 6, 8},  // turned: 24 rows of 2 bytes
-        {8, 3, 0, 1, 3},
+        {16, 16, 0, 32, 4},  // four lines of eight, each ending in a line break
+        {12, 16, 0, 16, 2},  // one byte a row
+        {24, 16, 1, 48, 6},  // turned: 24 rows of 2 bytes
+        {8, 3, 0, 3, 0},     // a short last line has no break
     };
     for (const Case& c : kCases) {
         form->EditFW->setText(QString::number(c.width));
         form->EditFH->setText(QString::number(c.height));
         form->RadioGroup2->SetItemIndex(c.rotation);
-        const Bytes listed = TestCode(0, "BBAA");
-        const QStringList lines = form->Memo1->toPlainText().split(QLatin1Char('\n'));
-        EXPECT_EQ(size_t(lines.size()), c.lines) << c.width << "x" << c.height;
-        EXPECT_EQ(size_t(lines.back().count(QStringLiteral("0x"))), c.lastLineBytes)
+        EXPECT_EQ(TestCode(0, "BBAA").size(), c.bytes) << c.width << "x" << c.height;
+        EXPECT_EQ(form->Memo1->toPlainText().count(QLatin1Char('\n')), c.lineBreaks)
             << c.width << "x" << c.height;
         EXPECT_EQ(form->Glyph().width, c.rotation == 0 ? c.width : c.height);
     }
@@ -425,14 +424,17 @@ TEST_F(FontWindowTest, MakeBinWritesTheLibraryAndAppendsTheNext) {
     const size_t huaSlot = (0xBB - 0xA1) * 94 + (0xAA - 0xA1);
     EXPECT_EQ(Bytes(library.begin() + huaSlot * 32, library.begin() + huaSlot * 32 + 32), hua);
 
-    // A second run, here a UniCode range, lands behind the first.
+    // A second run, here a UniCode range, lands behind the first; its range lines follow the
+    // listing in the memo without a blank line.
     form->ScrollBar1->setValue(50);
     form->ComboBoxCode->setCurrentIndex(4);
     form->EditUNIE->setText(QStringLiteral("AC01"));
+    form->Button2->click();
+    const QString listing = form->Memo1->toPlainText();
     messages.clear();
     form->ButtonMakeBin->click();
     EXPECT_EQ(messages, std::vector<std::string>{"UniCode Font Lib ok"});
-    EXPECT_EQ(form->Memo1->toPlainText(), "Unicode start:AC00\nUnicode end:AC01\nUnicode nmuber:2");
+    EXPECT_EQ(form->Memo1->toPlainText(), listing + "Unicode start:AC00\nUnicode end:AC01\nUnicode nmuber:2");
     const Bytes both = ReadBytes(dir.File("Font_C1_16.bin"));
     ASSERT_EQ(both.size(), 267264u + 64u);
     EXPECT_EQ(Bytes(both.begin(), both.begin() + 267264), library);
