@@ -400,6 +400,23 @@ TEST_F(FontWindowTest, MakeBinWritesTheLibraryAndAppendsTheNext) {
     const Bytes ga1 = Listed();
     form->Memo1->clear();
 
+    // Every setting a glyph depends on, as the user changes them; the font through "Select Font".
+    auto setAll = [&](const char* width, const char* height, const char* limit, int turn, bool mirrored,
+                      int fontPixels, int table) {
+        form->EditFW->setText(QString::fromLatin1(width));
+        form->EditFH->setText(QString::fromLatin1(height));
+        form->EditCTLimit->setText(QString::fromLatin1(limit));
+        form->RadioGroup2->SetItemIndex(turn);
+        form->CheckBoxX->setChecked(mirrored);
+        form->CheckBoxY->setChecked(mirrored);
+        form->ComboBoxCode->setCurrentIndex(table);
+        form->FontDialog1.responder = [fontPixels](const platform::ui::FontDialog&) {
+            QFont font = DefaultGlyphFont();
+            font.setPixelSize(fontPixels);
+            return std::optional<QFont>(font);
+        };
+        form->ButtonSFont->click();
+    };
     saveAnswer = QString::fromStdString(dir.File("Font_C1_16"));
     bool greyed = false;
     QTimer::singleShot(0, form.get(), [&] {
@@ -409,11 +426,13 @@ TEST_F(FontWindowTest, MakeBinWritesTheLibraryAndAppendsTheNext) {
         // Refused while the run goes on: nothing drawn, no second dialog.
         form->ButtonTestClick();
         form->ButtonMakeBinClick();
-        // The previews may move meanwhile; the run keeps its own offset.
+        // The previews may move and every setting change meanwhile; the run keeps what it took.
         form->ScrollBar1->setValue(80);
+        setAll("24", "12", "100", 1, true, 20, 3);
     });
     form->ButtonMakeBin->click();
     EXPECT_TRUE(greyed);
+    setAll("16", "16", "200", 0, false, 14, 0);
     EXPECT_EQ(saved, std::vector<std::string>{"Font_|*.bin"});
     EXPECT_EQ(messages, std::vector<std::string>{"GB2312 Font Lib ok"});
     EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
@@ -474,6 +493,16 @@ TEST_F(FontWindowTest, CloseDuringARunWritesNothingAndHides) {
     form->ButtonMakeBin->click();
     EXPECT_EQ(messages, std::vector<std::string>{"UniCode Font Lib ok"});
     EXPECT_EQ(ReadBytes(dir.File("Font_C1_16.bin")).size(), 32u);
+
+    // The title-bar close box only hides the window: the run goes on and is written.
+    form->show();
+    form->EditUNIE->setText(QStringLiteral("AC01"));
+    QTimer::singleShot(0, form.get(), [&] { form->close(); });
+    messages.clear();
+    form->ButtonMakeBin->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(messages, std::vector<std::string>{"UniCode Font Lib ok"});
+    EXPECT_EQ(ReadBytes(dir.File("Font_C1_16.bin")).size(), 32u + 64u);
 }
 
 TEST_F(FontWindowTest, StringBinFromAChosenTextFile) {
