@@ -13,16 +13,16 @@ constexpr int kMaxGrayLimit = 255;
 
 }  // namespace
 
-std::vector<std::string> GlyphListing(std::span<const uint8_t> packed) {
-    std::vector<std::string> lines;
-    lines.reserve((packed.size() + kListingBytesPerLine - 1) / kListingBytesPerLine);
+std::string GlyphListing(std::span<const uint8_t> packed) {
+    std::string text;
+    text.reserve(packed.size() * 6 + packed.size() / kListingBytesPerLine * 2);
     for (size_t i = 0; i < packed.size(); ++i) {
-        if (i % kListingBytesPerLine == 0) {
-            lines.emplace_back();
+        text += "0x" + platform::HexUpper(packed[i], 2) + ", ";
+        if (i % kListingBytesPerLine == kListingBytesPerLine - 1) {
+            text += "\r\n";
         }
-        lines.back() += "0x" + platform::HexUpper(packed[i], 2) + ", ";
     }
-    return lines;
+    return text;
 }
 
 int CappedGrayLimit(int value) { return std::min(value, kMaxGrayLimit); }

@@ -8,14 +8,13 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace korvix::font {
 
-// The listing memo's lines: every byte as "0x", two upper-case hexadecimal digits and ", " (the
-// last byte too), eight bytes to a line; a last line of fewer bytes when the count is no multiple
-// of eight.
-std::vector<std::string> GlyphListing(std::span<const uint8_t> packed);
+// The listing memo's text: every byte as "0x", two upper-case hexadecimal digits and ", " (the
+// last byte too), with CR LF behind every eighth byte's ", "; a last line of fewer bytes, when
+// the count is no multiple of eight, has no break.
+std::string GlyphListing(std::span<const uint8_t> packed);
 
 // The gray limit edit after a key release: 256 and more become 255, anything else stays.
 int CappedGrayLimit(int value);

@@ -8,21 +8,23 @@
 namespace korvix::font {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 TEST(FontControls, GlyphListingWritesEightBytesToALine) {
     std::vector<uint8_t> glyph(32);
     for (size_t i = 0; i < glyph.size(); ++i) {
         glyph[i] = uint8_t(i * 0x11 + 0x0A);  // upper-case digits and a wrap past 0xFF
     }
-    const Lines lines = GlyphListing(glyph);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F, 0x70, 0x81, ");
-    EXPECT_EQ(lines[3], "0xA2, 0xB3, 0xC4, 0xD5, 0xE6, 0xF7, 0x08, 0x19, ");
-    // A count that is no multiple of eight ends in a shorter line; no bytes list nothing.
+    // A line break (CR LF) follows every eighth byte's ", ", the last one's too.
+    EXPECT_EQ(GlyphListing(glyph),
+              "0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F, 0x70, 0x81, \r\n"
+              "0x92, 0xA3, 0xB4, 0xC5, 0xD6, 0xE7, 0xF8, 0x09, \r\n"
+              "0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 0x6F, 0x80, 0x91, \r\n"
+              "0xA2, 0xB3, 0xC4, 0xD5, 0xE6, 0xF7, 0x08, 0x19, \r\n");
+    // A count that is no multiple of eight ends in a shorter line without a break; no bytes list
+    // nothing.
     const std::vector<uint8_t> three{0x00, 0xFF, 0x80};
-    EXPECT_EQ(GlyphListing(three), Lines{"0x00, 0xFF, 0x80, "});
-    EXPECT_EQ(GlyphListing(std::vector<uint8_t>(9, 1)).back(), "0x01, ");
+    EXPECT_EQ(GlyphListing(three), "0x00, 0xFF, 0x80, ");
+    EXPECT_EQ(GlyphListing(std::vector<uint8_t>(9, 1)),
+              "0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, \r\n0x01, ");
     EXPECT_TRUE(GlyphListing({}).empty());
 }
 

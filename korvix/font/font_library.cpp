@@ -21,9 +21,11 @@ constexpr size_t kStringFontHeaderBytes = 12;
 
 bool IsLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 
+bool AbortRequested(const RunControl& control) { return control.abort != nullptr && *control.abort; }
+
 // After a glyph that did not fill the buffer: false when the run is to end.
 bool AfterGlyph(const RunControl& control, int64_t stored, int64_t total) {
-    if (control.abort != nullptr && *control.abort) {
+    if (AbortRequested(control)) {
         return false;
     }
     control.progress(int(stored * 98 / total));
@@ -90,7 +92,8 @@ BuildResult BuildFontLibrary(CodeTable table, bool traditionalMode, UnicodeRange
             return BuildResult::Aborted;
         }
     }
-    return BuildResult::Built;
+    // "Close" in the last messages processed, after the last check of the flag, ends the run too.
+    return AbortRequested(control) ? BuildResult::Aborted : BuildResult::Built;
 }
 
 std::u16string StringFontCharacters(std::u16string_view text) {
@@ -165,7 +168,8 @@ BuildResult BuildStringFont(std::u16string_view text, const GlyphSettings& setti
             return BuildResult::Aborted;
         }
     }
-    return BuildResult::Built;
+    // "Close" in the last messages processed, after the last check of the flag, ends the run too.
+    return AbortRequested(control) ? BuildResult::Aborted : BuildResult::Built;
 }
 
 std::u16string StringFontTextFromFile(const std::vector<uint8_t>& bytes) {

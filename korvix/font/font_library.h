@@ -50,8 +50,9 @@ enum class BuildResult { Built, Aborted };
 std::string CheckLibrary(CodeTable table, UnicodeRange range, const GlyphSettings& settings);
 
 // Fills `library` (N x Sg bytes, zero tail) with the glyph of every code in slot order. After
-// each glyph except the one that fills the buffer: abort check, progress, pump. The range must
-// not be reversed and CheckLibrary must have passed.
+// each glyph except the one that fills the buffer: abort check, progress, pump; an abort seen
+// only once the glyphs are done still ends the run. The range must not be reversed and
+// CheckLibrary must have passed.
 BuildResult BuildFontLibrary(CodeTable table, bool traditionalMode, UnicodeRange range,
                              const GlyphSettings& settings, GlyphSource& source, const RunControl& control,
                              std::vector<uint8_t>& library);
@@ -67,7 +68,7 @@ uint16_t StringFontCode(char16_t character);
 std::string CheckStringFont(size_t characterCount, const GlyphSettings& settings);
 // "N59xFont", the count big-endian, Wg, Hg, the codes, then the glyphs: 12 + count x (Sg + 2)
 // bytes. CheckStringFont must have passed. Pumps after the codes of each line and, like the
-// library, after each glyph but the last.
+// library, after each glyph but the last, and ends aborted like it.
 BuildResult BuildStringFont(std::u16string_view text, const GlyphSettings& settings, GlyphSource& source,
                             const RunControl& control, std::vector<uint8_t>& bin);
 

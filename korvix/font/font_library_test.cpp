@@ -420,5 +420,42 @@ TEST_F(StringFont, CloseEndsTheRunAtTheNextGlyph) {
     EXPECT_TRUE(host.messages.empty());
 }
 
+TEST_F(StringFont, CloseInTheLastPumpOfARunWritesNothing) {
+    // The messages processed after the last glyph but one (or, with a zero tail, after the last
+    // glyph) are the run's last chance to see "Close": the run must still end unwritten.
+    struct Case {
+        const char* name;
+        std::function<RunResult()> run;
+        int lastPump;
+    };
+    const Case kCases[] = {
+        {"GB2312, after the last code", [&] { return Generate(CodeTable::GB2312); }, 8178},
+        {"UniCode of two codes", [&] { return Generate(CodeTable::UniCode, "0041", "0042"); }, 1},
+        {"string font of two characters",
+         [&] {
+             Make("ab");
+             return result;
+         },
+         2},
+    };
+    for (const Case& c : kCases) {
+        host.outputName = Bin();
+        host.pumps = 0;
+        host.dialogs.clear();
+        host.onPump = [&](int pump) {
+            if (pump == c.lastPump) {
+                generator.Abort();
+            }
+        };
+        EXPECT_EQ(c.run(), RunResult::Aborted) << c.name;
+        EXPECT_EQ(host.pumps, c.lastPump) << c.name;
+        EXPECT_TRUE(host.dialogs.empty()) << c.name;
+        EXPECT_TRUE(host.messages.empty()) << c.name;
+        EXPECT_FALSE(generator.Running()) << c.name;
+    }
+    EXPECT_FALSE(platform::PathExists(Bin()));
+    EXPECT_FALSE(platform::PathExists(dir.File("Font_S.bin")));
+}
+
 }  // namespace
 }  // namespace korvix::font

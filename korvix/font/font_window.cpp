@@ -22,7 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStringList>
+#include <QTextCursor>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -100,7 +100,15 @@ class TForm4::Host : public font::FontHost {
     void SetProgress(int position) override { f_.ProgressBar1->setValue(position); }
     void ProcessMessages() override { platform::ui::ProcessMessages(); }
     void ShowMessage(const std::string& text) override { platform::ui::ShowMessage(Q(text)); }
-    void AddMemoLine(const std::string& line) override { f_.Memo1->appendPlainText(Q(line)); }
+    void AddMemoLine(const std::string& line) override {
+        // A listing ends in a line break: the line goes into the empty line behind it.
+        if (f_.Memo1->toPlainText().endsWith(QLatin1Char('\n'))) {
+            f_.Memo1->moveCursor(QTextCursor::End);
+            f_.Memo1->insertPlainText(Q(line));
+        } else {
+            f_.Memo1->appendPlainText(Q(line));
+        }
+    }
     std::optional<std::string> AskOutputFile(const std::string& proposedName,
                                              const std::string& filter) override {
         const std::optional<QString> chosen = f_.SaveDialog1.Ask(&f_, Q(proposedName), Q(filter));
@@ -341,14 +349,9 @@ void TForm4::ShowTestGlyph(const font::GlyphText& text) {
     if (!RenderAndShow(text, settings)) {
         return;
     }
-    const font::Bitmap& glyph = renderer_.Glyph();
-    packed_.resize(size_t(glyph.height) * size_t(glyph.width / 8));
-    font::PackGlyph(glyph, settings.grayLimit, packed_);
-    QStringList lines;
-    for (const std::string& line : font::GlyphListing(packed_)) {
-        lines << Q(line);
-    }
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    packed_.resize(size_t(font::GlyphSizeOf(settings).bytes));
+    font::PackGlyph(renderer_.Glyph(), settings.grayLimit, packed_);
+    Memo1->setPlainText(Q(font::GlyphListing(packed_)));
 }
 
 void TForm4::SetRunButtonsEnabled(bool enabled) {

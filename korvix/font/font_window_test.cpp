@@ -76,16 +76,17 @@ class FontWindowTest : public ::testing::Test {
         return f;
     }
 
-    // The bytes of the listing memo; every line must be "0xHH, " items.
+    // The bytes of the listing memo, which must be "0xHH, " items with a line break behind every
+    // eighth, the last one's too.
     Bytes Listed() const {
         static const QRegularExpression item(QStringLiteral("0x([0-9A-F]{2}), "));
-        static const QRegularExpression line(QStringLiteral("^(0x[0-9A-F]{2}, ){1,8}$"));
+        static const QRegularExpression listing(
+            QStringLiteral("^((0x[0-9A-F]{2}, ){8}\n)*(0x[0-9A-F]{2}, ){0,7}$"));
+        const QString text = form->Memo1->toPlainText();
+        EXPECT_TRUE(listing.match(text).hasMatch()) << text.toStdString();
         Bytes bytes;
-        for (const QString& text : form->Memo1->toPlainText().split(QLatin1Char('\n'))) {
-            EXPECT_TRUE(line.match(text).hasMatch()) << text.toStdString();
-            for (const QRegularExpressionMatch& m : item.globalMatch(text)) {
-                bytes.push_back(uint8_t(m.captured(1).toUInt(nullptr, 16)));
-            }
+        for (const QRegularExpressionMatch& m : item.globalMatch(text)) {
+            bytes.push_back(uint8_t(m.captured(1).toUInt(nullptr, 16)));
         }
         return bytes;
     }
@@ -247,23 +248,21 @@ TEST_F(FontWindowTest, GrayLimitIsCappedAndMustBeANumber) {
 TEST_F(FontWindowTest, TestButtonsListThePackedGlyph) {
     struct Case {
         int width, height, rotation;
-        size_t lines;
-        size_t lastLineBytes;
+        size_t bytes;
+        qsizetype lineBreaks;
     };
     const Case kCases[] = {
-        {16, 16, 0, 4, 8},  // 32 bytes
-        {12, 16, 0, 2, 8},  // one byte a row
-        {24, 16, 1, 6, 8},  // turned: 24 rows of 2 bytes
-        {8, 3, 0, 1, 3},
+        {16, 16, 0, 32, 4},  // four lines of eight, each ending in a line break
+        {12, 16, 0, 16, 2},  // one byte a row
+        {24, 16, 1, 48, 6},  // turned: 24 rows of 2 bytes
+        {8, 3, 0, 3, 0},     // a short last line has no break
     };
     for (const Case& c : kCases) {
         form->EditFW->setText(QString::number(c.width));
         form->EditFH->setText(QString::number(c.height));
         form->RadioGroup2->SetItemIndex(c.rotation);
-        const Bytes listed = TestCode(0, "BBAA");
-        const QStringList lines = form->Memo1->toPlainText().split(QLatin1Char('\n'));
-        EXPECT_EQ(size_t(lines.size()), c.lines) << c.width << "x" << c.height;
-        EXPECT_EQ(size_t(lines.back().count(QStringLiteral("0x"))), c.lastLineBytes)
+        EXPECT_EQ(TestCode(0, "BBAA").size(), c.bytes) << c.width << "x" << c.height;
+        EXPECT_EQ(form->Memo1->toPlainText().count(QLatin1Char('\n')), c.lineBreaks)
             << c.width << "x" << c.height;
         EXPECT_EQ(form->Glyph().width, c.rotation == 0 ? c.width : c.height);
     }
@@ -401,6 +400,23 @@ TEST_F(FontWindowTest, MakeBinWritesTheLibraryAndAppendsTheNext) {
     const Bytes ga1 = Listed();
     form->Memo1->clear();
 
+    // Every setting a glyph depends on, as the user changes them; the font through "Select Font".
+    auto setAll = [&](const char* width, const char* height, const char* limit, int turn, bool mirrored,
+                      int fontPixels, int table) {
+        form->EditFW->setText(QString::fromLatin1(width));
+        form->EditFH->setText(QString::fromLatin1(height));
+        form->EditCTLimit->setText(QString::fromLatin1(limit));
+        form->RadioGroup2->SetItemIndex(turn);
+        form->CheckBoxX->setChecked(mirrored);
+        form->CheckBoxY->setChecked(mirrored);
+        form->ComboBoxCode->setCurrentIndex(table);
+        form->FontDialog1.responder = [fontPixels](const platform::ui::FontDialog&) {
+            QFont font = DefaultGlyphFont();
+            font.setPixelSize(fontPixels);
+            return std::optional<QFont>(font);
+        };
+        form->ButtonSFont->click();
+    };
     saveAnswer = QString::fromStdString(dir.File("Font_C1_16"));
     bool greyed = false;
     QTimer::singleShot(0, form.get(), [&] {
@@ -410,11 +426,13 @@ TEST_F(FontWindowTest, MakeBinWritesTheLibraryAndAppendsTheNext) {
         // Refused while the run goes on: nothing drawn, no second dialog.
         form->ButtonTestClick();
         form->ButtonMakeBinClick();
-        // The previews may move meanwhile; the run keeps its own offset.
+        // The previews may move and every setting change meanwhile; the run keeps what it took.
         form->ScrollBar1->setValue(80);
+        setAll("24", "12", "100", 1, true, 20, 3);
     });
     form->ButtonMakeBin->click();
     EXPECT_TRUE(greyed);
+    setAll("16", "16", "200", 0, false, 14, 0);
     EXPECT_EQ(saved, std::vector<std::string>{"Font_|*.bin"});
     EXPECT_EQ(messages, std::vector<std::string>{"GB2312 Font Lib ok"});
     EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
@@ -425,14 +443,17 @@ TEST_F(FontWindowTest, MakeBinWritesTheLibraryAndAppendsTheNext) {
     const size_t huaSlot = (0xBB - 0xA1) * 94 + (0xAA - 0xA1);
     EXPECT_EQ(Bytes(library.begin() + huaSlot * 32, library.begin() + huaSlot * 32 + 32), hua);
 
-    // A second run, here a UniCode range, lands behind the first.
+    // A second run, here a UniCode range, lands behind the first; its range lines follow the
+    // listing in the memo without a blank line.
     form->ScrollBar1->setValue(50);
     form->ComboBoxCode->setCurrentIndex(4);
     form->EditUNIE->setText(QStringLiteral("AC01"));
+    form->Button2->click();
+    const QString listing = form->Memo1->toPlainText();
     messages.clear();
     form->ButtonMakeBin->click();
     EXPECT_EQ(messages, std::vector<std::string>{"UniCode Font Lib ok"});
-    EXPECT_EQ(form->Memo1->toPlainText(), "Unicode start:AC00\nUnicode end:AC01\nUnicode nmuber:2");
+    EXPECT_EQ(form->Memo1->toPlainText(), listing + "Unicode start:AC00\nUnicode end:AC01\nUnicode nmuber:2");
     const Bytes both = ReadBytes(dir.File("Font_C1_16.bin"));
     ASSERT_EQ(both.size(), 267264u + 64u);
     EXPECT_EQ(Bytes(both.begin(), both.begin() + 267264), library);
@@ -472,6 +493,16 @@ TEST_F(FontWindowTest, CloseDuringARunWritesNothingAndHides) {
     form->ButtonMakeBin->click();
     EXPECT_EQ(messages, std::vector<std::string>{"UniCode Font Lib ok"});
     EXPECT_EQ(ReadBytes(dir.File("Font_C1_16.bin")).size(), 32u);
+
+    // The title-bar close box only hides the window: the run goes on and is written.
+    form->show();
+    form->EditUNIE->setText(QStringLiteral("AC01"));
+    QTimer::singleShot(0, form.get(), [&] { form->close(); });
+    messages.clear();
+    form->ButtonMakeBin->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(messages, std::vector<std::string>{"UniCode Font Lib ok"});
+    EXPECT_EQ(ReadBytes(dir.File("Font_C1_16.bin")).size(), 32u + 64u);
 }
 
 TEST_F(FontWindowTest, StringBinFromAChosenTextFile) {
