@@ -303,10 +303,20 @@ TEST_F(TerminalWindowTest, KeyboardMovesInAListActAsAClick) {
         EXPECT_EQ(form->Lists().activeList, c.id);
         EXPECT_EQ(c.list->palette().color(QPalette::Base).name().toStdString(), window.name().toStdString());
         EXPECT_EQ(c.other->palette().color(QPalette::Base).name().toStdString(), silver.name().toStdString());
-        // A selection set by the program is no keyboard move.
+        // A selection set by the program is no keyboard move, not even while a key that moved
+        // nothing is still held down (the loop worker selects the entry it sends at any time).
         form->Edit1->setText("typed");
         c.list->setCurrentRow(0);
         EXPECT_EQ(form->Edit1->text().toStdString(), "typed");
+        (form.get()->*c.otherClick)();
+        form->Edit1->setText("typed");
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(c.list, &held);
+        c.list->setCurrentRow(1);
+        EXPECT_EQ(form->Edit1->text().toStdString(), "typed");
+        EXPECT_NE(form->Lists().activeList, c.id);
+        QKeyEvent released(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(c.list, &released);
     }
 }
 
