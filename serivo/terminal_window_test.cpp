@@ -481,6 +481,38 @@ TEST_F(TerminalWindowTest, UploadRunsWithTheWindowLocked) {
     EXPECT_EQ(form->EditCRC->text(), crc);
 }
 
+// "Time over!" is a modal box, and the window goes on processing messages while it is open: what
+// the module sends meanwhile is no reply any more and reaches the receive memo.
+TEST_F(TerminalWindowTest, BytesThatComeWhileTimeOverIsShownReachTheMemo) {
+    std::string slave;
+    const int master = OpenPtyMaster(slave);
+    ModuleScript script;
+    script.pageAnswers[0] = {};  // the first page is never answered
+    SimulatedModule module(master, script, serivo::FrameForm::Marked);
+    form->CBCom->SetTextNoSelection(QString::fromStdString(slave));
+    form->BtnOpenComClick();
+    ASSERT_TRUE(form->State().portOpen);
+    const std::string path = (dir / "UserInfo.bin").string();
+    std::ofstream(path, std::ios::binary) << std::string(12288, '\x5A');
+    Answer(path);
+    form->BtnLoadInfoClick();
+
+    const QString late = QStringLiteral("01 A0 FF \n");
+    platform::ui::SetMessageHandler([&](const platform::ui::MessageEvent& event) {
+        messages.push_back(event.text.toStdString());
+        const uint8_t bytes[] = {0x01, 0xA0, 0xFF};
+        EXPECT_EQ(::write(master, bytes, 3), 3);
+        // The box's own message loop, until the bytes are shown.
+        WaitFor([&] { return form->Memo2->toPlainText().contains(late); }, 10000);
+        return platform::ui::Answer::Ok;
+    });
+    form->BtnUpdateInfoClick();
+    EXPECT_EQ(messages, std::vector<std::string>{"Time over!"});
+    EXPECT_TRUE(form->Memo2->toPlainText().endsWith(late + "Send error : page 0\n"))
+        << form->Memo2->toPlainText().toStdString();
+    module.Stop();
+}
+
 TEST_F(TerminalWindowTest, ListFilesLoadIntoTheActiveListAndFailedSavesStayChanged) {
     const std::string file = (dir / "loop.txt").string();
     std::ofstream(file, std::ios::binary) << "AA\n01 02\n";
