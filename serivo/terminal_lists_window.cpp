@@ -37,12 +37,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == ListBox1 || watched == ListBox2) {
-        if (type == QEvent::KeyPress) {
-            keyMovingList_ = watched;
-        } else if (type == QEvent::KeyRelease || type == QEvent::FocusOut) {
-            keyMovingList_ = nullptr;
-        }
+    if ((watched == ListBox1 || watched == ListBox2) && type == QEvent::KeyPress) {
+        // The list handles the key here and now, so only a selection moved by the key itself acts
+        // as a click; one set meanwhile by the program (while the key is still held) does not.
+        // A key the list does not take still goes on to its parent.
+        keyMovingList_ = watched;
+        static_cast<QObject*>(watched)->event(event);
+        keyMovingList_ = nullptr;
+        return true;
     }
     if (watched == Edit1 && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {

@@ -303,10 +303,20 @@ TEST_F(TerminalWindowTest, KeyboardMovesInAListActAsAClick) {
         EXPECT_EQ(form->Lists().activeList, c.id);
         EXPECT_EQ(c.list->palette().color(QPalette::Base).name().toStdString(), window.name().toStdString());
         EXPECT_EQ(c.other->palette().color(QPalette::Base).name().toStdString(), silver.name().toStdString());
-        // A selection set by the program is no keyboard move.
+        // A selection set by the program is no keyboard move, not even while a key that moved
+        // nothing is still held down (the loop worker selects the entry it sends at any time).
         form->Edit1->setText("typed");
         c.list->setCurrentRow(0);
         EXPECT_EQ(form->Edit1->text().toStdString(), "typed");
+        (form.get()->*c.otherClick)();
+        form->Edit1->setText("typed");
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(c.list, &held);
+        c.list->setCurrentRow(1);
+        EXPECT_EQ(form->Edit1->text().toStdString(), "typed");
+        EXPECT_NE(form->Lists().activeList, c.id);
+        QKeyEvent released(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(c.list, &released);
     }
 }
 
@@ -469,6 +479,38 @@ TEST_F(TerminalWindowTest, UploadRunsWithTheWindowLocked) {
     EXPECT_EQ(messages, (std::vector<std::string>{refused, refused}));
     EXPECT_EQ(form->EditFiles->text().toStdString(), path);
     EXPECT_EQ(form->EditCRC->text(), crc);
+}
+
+// "Time over!" is a modal box, and the window goes on processing messages while it is open: what
+// the module sends meanwhile is no reply any more and reaches the receive memo.
+TEST_F(TerminalWindowTest, BytesThatComeWhileTimeOverIsShownReachTheMemo) {
+    std::string slave;
+    const int master = OpenPtyMaster(slave);
+    ModuleScript script;
+    script.pageAnswers[0] = {};  // the first page is never answered
+    SimulatedModule module(master, script, serivo::FrameForm::Marked);
+    form->CBCom->SetTextNoSelection(QString::fromStdString(slave));
+    form->BtnOpenComClick();
+    ASSERT_TRUE(form->State().portOpen);
+    const std::string path = (dir / "UserInfo.bin").string();
+    std::ofstream(path, std::ios::binary) << std::string(12288, '\x5A');
+    Answer(path);
+    form->BtnLoadInfoClick();
+
+    const QString late = QStringLiteral("01 A0 FF \n");
+    platform::ui::SetMessageHandler([&](const platform::ui::MessageEvent& event) {
+        messages.push_back(event.text.toStdString());
+        const uint8_t bytes[] = {0x01, 0xA0, 0xFF};
+        EXPECT_EQ(::write(master, bytes, 3), 3);
+        // The box's own message loop, until the bytes are shown.
+        WaitFor([&] { return form->Memo2->toPlainText().contains(late); }, 10000);
+        return platform::ui::Answer::Ok;
+    });
+    form->BtnUpdateInfoClick();
+    EXPECT_EQ(messages, std::vector<std::string>{"Time over!"});
+    EXPECT_TRUE(form->Memo2->toPlainText().endsWith(late + "Send error : page 0\n"))
+        << form->Memo2->toPlainText().toStdString();
+    module.Stop();
 }
 
 TEST_F(TerminalWindowTest, ListFilesLoadIntoTheActiveListAndFailedSavesStayChanged) {

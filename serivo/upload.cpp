@@ -110,6 +110,13 @@ void UploadExchange::End() {
     active_ = false;
 }
 
+void UploadExchange::TimeOver() {
+    // The exchange ends before the box opens: the box is modal and messages go on meanwhile, and
+    // what the module sends then is no reply any more but belongs in the receive memo.
+    End();
+    hooks_.showMessage(kTimeOver);
+}
+
 bool UploadExchange::Collect() {
     if (!active_ || !state_.replyReady) {
         return false;
@@ -178,8 +185,7 @@ int UploadExchange::QueryPageLength(FrameForm form) {
         }
     }
     querying_ = false;
-    hooks_.showMessage(kTimeOver);
-    End();
+    TimeOver();
     return 0;
 }
 
@@ -218,8 +224,7 @@ int UploadExchange::SendPage(std::span<const uint8_t> page) {
             hooks_.processMessages();
         }
     }
-    hooks_.showMessage(kTimeOver);
-    End();
+    TimeOver();
     return kPageTimeOver;
 }
 

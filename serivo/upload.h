@@ -91,6 +91,8 @@ public:
 private:
     void Begin();
     void End();
+    // Ends the exchange and shows "Time over!".
+    void TimeOver();
     // Takes a read the receive worker handed over, if any, into `reply_`; logs it for the query.
     bool Collect();
 
