@@ -284,9 +284,9 @@ TEST_F(BatchTest, InputPictureListsSelectsAndShows) {
 // What a picture gives when shown and converted on its own, with nothing kept from before.
 Bitmap FreshPreview(const std::string& path, const PictureSettings& settings) {
     Bitmap preview;
-    const DecodeResult r = PictureKind(path) == kKindPng
-                               ? LoadPngPicture(path, settings.formatItemIndex, settings.alphaThreshold, preview)
-                               : LoadJpegPicture(path, preview);
+    const DecodeResult r = PictureKind(path) == kKindPng ? LoadPngPicture(path, settings.formatItemIndex,
+                                                                          settings.alphaThreshold, preview)
+                                                         : LoadJpegPicture(path, preview);
     EXPECT_TRUE(r.ok) << path << ": " << r.error;
     RotateBitmap(preview, settings.rotationIndex);
     return preview;
@@ -295,7 +295,8 @@ Bitmap FreshPreview(const std::string& path, const PictureSettings& settings) {
 std::string FreshBlock(const std::string& path, const PictureSettings& settings) {
     const Bitmap preview = FreshPreview(path, settings);
     const PixelFormat format = FormatChoice(PictureKind(path), settings.argbPng, settings.formatItemIndex);
-    std::vector<uint8_t> block(size_t(BlockSize(format, preview.width, preview.height, settings.scan.rowPadding)));
+    std::vector<uint8_t> block(
+        size_t(BlockSize(format, preview.width, preview.height, settings.scan.rowPadding)));
     if (format == PixelFormat::A4R4G4B4) {
         ConvertArgb4444(path, settings.alphaThreshold, settings.rotationIndex, settings.scan, block);
     } else {
@@ -317,8 +318,10 @@ TEST_F(BatchTest, NothingOfAnEarlierPictureReachesABlockOrAPreview) {
     const auto noise = testing::NoiseBytes(97 * 71 * 3, 12);
     testing::WriteBytes(temp.File("a.png"), testing::EncodePng({97, 71, 6, 8, rgba}));
     testing::WriteBytes(temp.File("b.jpg"), testing::EncodeJpeg(90, 60, 3, noise, 90));
-    testing::WriteBytes(temp.File("c.png"), testing::EncodePng({80, 70, 2, 8, {noise.begin(), noise.begin() + 80 * 70 * 3}}));
-    testing::WriteBytes(temp.File("d.png"), testing::EncodePng({9, 5, 4, 16, {rgba.begin(), rgba.begin() + 9 * 5 * 2}}));
+    testing::WriteBytes(temp.File("c.png"),
+                        testing::EncodePng({80, 70, 2, 8, {noise.begin(), noise.begin() + 80 * 70 * 3}}));
+    testing::WriteBytes(temp.File("d.png"),
+                        testing::EncodePng({9, 5, 4, 16, {rgba.begin(), rgba.begin() + 9 * 5 * 2}}));
     testing::WriteBytes(temp.File("e.jpg"), testing::EncodeJpeg(7, 3, 1, noise, 90));
     const auto damaged = testing::EncodePng({40, 40, 6, 8, {rgba.begin(), rgba.begin() + 40 * 40 * 4}});
     testing::WriteBytes(temp.File("f.png"), {damaged.begin(), damaged.end() - 200});
@@ -352,7 +355,8 @@ TEST_F(BatchTest, NothingOfAnEarlierPictureReachesABlockOrAPreview) {
                 host.selected = 0;  // a click between pictures: the next tick converts what it shows
                 converter.ListClick();
             }
-            ASSERT_TRUE(host.lastPreview.pixels == FreshPreview(converter.CurrentPath(), host.settings).pixels)
+            ASSERT_TRUE(host.lastPreview.pixels ==
+                        FreshPreview(converter.CurrentPath(), host.settings).pixels)
                 << converter.CurrentPath();
             expected += FreshBlock(converter.CurrentPath(), host.settings);
             converter.Tick();

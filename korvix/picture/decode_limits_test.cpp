@@ -9,6 +9,7 @@
 
 #include "korvix/picture/picture_decode.h"
 #include "korvix/picture/picture_fixtures.h"
+#include "korvix/picture/png_rows.h"
 #include "platform/process/test_child.h"
 
 namespace korvix::picture {
@@ -180,7 +181,7 @@ TEST(DecodeLimits, HonestSmallPicturesPassTheDataCheck) {
 int64_t ImageDataBytes(const Bytes& png) {
     int64_t total = 0;
     for (size_t at = 8; at + 12 <= png.size();) {
-        const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
+        const size_t length = BigEndian32(png.data() + at);
         total += std::memcmp(png.data() + at + 4, "IDAT", 4) == 0 ? int64_t(length) : 0;
         at += 12 + length;
     }
@@ -208,8 +209,8 @@ TEST(DecodeLimits, LargeFlatPicturesCompressedToTheLimitAreAccepted) {
         int64_t rawBytes;  // the filtered rows the image data inflates to
     };
     auto black = [](int w, int h, int type, int depth, bool interlaced) {
-        PngSpec spec{w, h, type, depth, std::vector<uint16_t>(size_t(w) * h * (type == 6 ? 4 : 1), 0), {}, false,
-                     interlaced};
+        const size_t samples = size_t(w) * size_t(h) * (type == 6 ? 4 : 1);
+        PngSpec spec{w, h, type, depth, std::vector<uint16_t>(samples, 0), {}, false, interlaced};
         spec.level = 9;
         spec.filter = PNG_FILTER_NONE;
         spec.chunkBytes = 1 << 24;

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <random>
 
+// jpeglib.h needs FILE and size_t declared first.
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -27,7 +28,9 @@ struct Reference {
     Bytes row;
 };
 
-[[noreturn]] void ReferenceError(j_common_ptr c) { std::longjmp(reinterpret_cast<Reference*>(c->err)->jump, 1); }
+[[noreturn]] void ReferenceError(j_common_ptr c) {
+    std::longjmp(reinterpret_cast<Reference*>(c->err)->jump, 1);
+}
 
 void ReferenceMessage(j_common_ptr c, int level) {
     auto* r = reinterpret_cast<Reference*>(c->err);
@@ -59,8 +62,9 @@ void ReadReference(jpeg_decompress_struct& c, const Bytes& bytes, Reference& ref
                 const bool inverted = c.saw_Adobe_marker != 0;
                 auto ink = [&](uint8_t v) { return unsigned(inverted ? v : 255 - v); };
                 const unsigned k = ink(p[3]);
-                out.Set(x, y, MakeColour(uint8_t(ink(p[0]) * k / 255), uint8_t(ink(p[1]) * k / 255),
-                                         uint8_t(ink(p[2]) * k / 255)));
+                out.Set(x, y,
+                        MakeColour(uint8_t(ink(p[0]) * k / 255), uint8_t(ink(p[1]) * k / 255),
+                                   uint8_t(ink(p[2]) * k / 255)));
             } else {
                 out.Set(x, y, MakeColour(p[0], p[1], p[2]));
             }
@@ -157,11 +161,11 @@ TEST(JpegDecoder, GeneratedPicturesDecodeAsLibjpegDecodesThem) {
         spec.restartInterval = rng() % 4 == 0 ? 1 + int(rng() % 3) : 0;
         spec.restartRows = rng() % 5 == 0 ? 1 : 0;
         spec.smoothing = rng() % 6 == 0 && s.h == s.v ? 30 : 0;  // smoothing takes only these ratios
-        SCOPED_TRACE(::testing::Message() << "picture " << i << ": " << spec.width << " x " << spec.height << " "
-                                          << spec.components << " components, quality " << spec.quality
-                                          << " progressive " << spec.progressive << " sampling " << s.h << "x"
-                                          << s.v << " optimised " << spec.optimize << " restarts "
-                                          << spec.restartInterval << "/" << spec.restartRows);
+        SCOPED_TRACE(::testing::Message()
+                     << "picture " << i << ": " << spec.width << " x " << spec.height << " "
+                     << spec.components << " components, quality " << spec.quality << " progressive "
+                     << spec.progressive << " sampling " << s.h << "x" << s.v << " optimised "
+                     << spec.optimize << " restarts " << spec.restartInterval << "/" << spec.restartRows);
         ExpectSameAsReference(EncodeJpeg(spec), used, usedOut);
         if (::testing::Test::HasFatalFailure()) {
             return;
@@ -180,7 +184,9 @@ size_t FindMarker(const Bytes& file, uint8_t code, int n = 1) {
 }
 
 // Where the data of the scan whose header starts at `sos` begins.
-size_t ScanData(const Bytes& file, size_t sos) { return sos + 2 + (size_t(file[sos + 2]) << 8 | file[sos + 3]); }
+size_t ScanData(const Bytes& file, size_t sos) {
+    return sos + 2 + (size_t(file[sos + 2]) << 8 | file[sos + 3]);
+}
 
 Bytes Cut(const Bytes& file, size_t end, bool withEndMarker) {
     Bytes out(file.begin(), file.begin() + std::ptrdiff_t(end));
@@ -229,7 +235,8 @@ TEST(JpegDecoder, DamagedFilesDecodeAsLibjpegDecodesThemUnlessAScanEndsEarly) {
         {"progressive as written", progressive},
         {"a restart marker missing", erased(baseline, restart, 2)},
         {"a restart marker out of turn", changed(baseline, restart + 1, 0xD3)},
-        {"a damaged byte inside the scan", changed(baseline, middle, uint8_t(baseline[middle] == 0x55 ? 0x2A : 0x55))},
+        {"a damaged byte inside the scan",
+         changed(baseline, middle, uint8_t(baseline[middle] == 0x55 ? 0x2A : 0x55))},
         {"scan cut, end marker added", Cut(baseline, middle, true)},
         {"scan cut, no end marker", Cut(baseline, middle, false)},
         {"no end marker", Cut(baseline, end, false)},
@@ -238,7 +245,8 @@ TEST(JpegDecoder, DamagedFilesDecodeAsLibjpegDecodesThemUnlessAScanEndsEarly) {
         {"progressive cut between scans, end marker added", Cut(progressive, thirdScan, true)},
         {"progressive cut inside a later scan, end marker added",
          Cut(progressive, ScanData(progressive, thirdScan) + 40, true)},
-        {"progressive cut in a later scan, no end marker", Cut(progressive, ScanData(progressive, thirdScan) + 40, false)},
+        {"progressive cut in a later scan, no end marker",
+         Cut(progressive, ScanData(progressive, thirdScan) + 40, false)},
     };
     DecodeBuffers used;
     Bitmap usedOut;

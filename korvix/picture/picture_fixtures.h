@@ -47,15 +47,15 @@ struct JpegSpec {
     int quality = 100;
     bool progressive = false;
     bool arithmetic = false;
-    bool optimize = false;         // Huffman tables made for the picture
-    bool storeRgb = false;         // 3 components stored as RGB rather than YCbCr
-    bool storeYcck = false;        // 4 components stored as YCCK rather than CMYK
-    int hSampling = 0;             // the first component's sampling factors; 0: the encoder's default
+    bool optimize = false;   // Huffman tables made for the picture
+    bool storeRgb = false;   // 3 components stored as RGB rather than YCbCr
+    bool storeYcck = false;  // 4 components stored as YCCK rather than CMYK
+    int hSampling = 0;       // the first component's sampling factors; 0: the encoder's default
     int vSampling = 0;
-    int restartRows = 0;           // a restart marker every this many MCU rows
-    int restartInterval = 0;       // or every this many MCUs
+    int restartRows = 0;      // a restart marker every this many MCU rows
+    int restartInterval = 0;  // or every this many MCUs
     int smoothing = 0;
-    bool componentScans = false;   // sequential, one scan per component
+    bool componentScans = false;  // sequential, one scan per component
 };
 std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec);
 

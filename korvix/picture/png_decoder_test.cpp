@@ -11,6 +11,7 @@
 
 #include "korvix/picture/picture_decode.h"
 #include "korvix/picture/picture_fixtures.h"
+#include "korvix/picture/png_rows.h"
 
 namespace korvix::picture {
 namespace {
@@ -118,8 +119,7 @@ size_t FindChunk(const Bytes& file, const char* type) {
         if (std::memcmp(file.data() + at + 4, type, 4) == 0) {
             return at;
         }
-        const size_t length = size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3];
-        at += 12 + length;
+        at += 12 + size_t(BigEndian32(file.data() + at));
     }
     return 0;
 }
@@ -148,16 +148,16 @@ void ExpectSameAsReference(const Bytes& file, DecodeBuffers& used, DecodedPng& u
     }
 }
 
-int ChannelsOf(int type) { return type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1; }
-
 // Samples of one of three kinds: noise, smooth ramps (which the filters predict well) and long
 // flat runs (which zlib codes as matches).
 std::vector<uint16_t> Samples(int w, int h, int type, int depth, int kind, std::mt19937& rng) {
-    const int n = w * h * ChannelsOf(type);
+    const int n = w * h * SamplesPerPixel(type);
     const uint32_t top = (1u << depth) - 1;
     std::vector<uint16_t> values(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        const uint32_t v = kind == 0 ? rng() : kind == 1 ? uint32_t(i * 37 / (w + 1) + i % 7) : uint32_t(i / 97 % 3 * 90);
+        const uint32_t v = kind == 0   ? rng()
+                           : kind == 1 ? uint32_t(i * 37 / (w + 1) + i % 7)
+                                       : uint32_t(i / 97 % 3 * 90);
         values[size_t(i)] = uint16_t(v & top);
     }
     return values;
@@ -173,7 +173,8 @@ TEST(PngDecoder, GeneratedPicturesDecodeAsLibpngDecodesThem) {
     const Format eightBit[] = {{0, 8}, {2, 8}, {3, 8}, {4, 8}, {6, 8}};
     const int widths[] = {1, 2, 3, 5, 7, 13, 31, 64, 129, 257};
     const int heights[] = {1, 2, 3, 9, 40, 101};
-    const int filters[] = {-1, PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
+    const int filters[] = {
+        -1, PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
     const int strategies[] = {-1, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
     const int chunkSizes[] = {0, 7, 64, 1000, 1 << 22};
     std::mt19937 rng(20261216);
@@ -192,8 +193,14 @@ TEST(PngDecoder, GeneratedPicturesDecodeAsLibpngDecodesThem) {
                 palette.insert(palette.end(), {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
             }
         }
-        PngSpec spec{w, h, f.type, f.depth, Samples(w, h, f.type, f.depth, int(rng() % 3), rng), palette,
-                     rng() % 4 == 0 && f.type != 4 && f.type != 6, rng() % 4 == 0};
+        PngSpec spec{w,
+                     h,
+                     f.type,
+                     f.depth,
+                     Samples(w, h, f.type, f.depth, int(rng() % 3), rng),
+                     palette,
+                     rng() % 4 == 0 && f.type != 4 && f.type != 6,
+                     rng() % 4 == 0};
         if (rng() % 3 == 0) {
             spec.filterSeed = rng() | 1;
         } else {
@@ -203,10 +210,10 @@ TEST(PngDecoder, GeneratedPicturesDecodeAsLibpngDecodesThem) {
         spec.strategy = strategies[rng() % std::size(strategies)];
         spec.windowBits = rng() % 3 == 0 ? 9 + int(rng() % 6) : 15;
         spec.chunkBytes = chunkSizes[rng() % std::size(chunkSizes)];
-        SCOPED_TRACE(::testing::Message() << "picture " << i << ": type " << f.type << " depth " << f.depth << " "
-                                          << w << " x " << h << " interlaced " << spec.interlaced << " trns "
-                                          << spec.withTrns << " level " << spec.level << " window "
-                                          << spec.windowBits << " chunk " << spec.chunkBytes);
+        SCOPED_TRACE(::testing::Message()
+                     << "picture " << i << ": type " << f.type << " depth " << f.depth << " " << w << " x "
+                     << h << " interlaced " << spec.interlaced << " trns " << spec.withTrns << " level "
+                     << spec.level << " window " << spec.windowBits << " chunk " << spec.chunkBytes);
         const Bytes file = EncodePng(spec);
         const size_t idat = FindChunk(file, "IDAT");
         fullWindow += f.depth == 8 && !spec.interlaced && idat > 0 && file[idat + 8] == 0x78 ? 1 : 0;
@@ -224,10 +231,6 @@ struct Chunk {
     Bytes data;
 };
 
-uint32_t BigEndian32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
 void Put32(Bytes& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) {
         out.push_back(uint8_t(v >> shift));
@@ -238,8 +241,9 @@ std::vector<Chunk> SplitChunks(const Bytes& file) {
     std::vector<Chunk> chunks;
     for (size_t at = 8; at + 12 <= file.size();) {
         const size_t length = BigEndian32(file.data() + at);
-        chunks.push_back({std::string(file.begin() + std::ptrdiff_t(at + 4), file.begin() + std::ptrdiff_t(at + 8)),
-                          Bytes(file.begin() + std::ptrdiff_t(at + 8), file.begin() + std::ptrdiff_t(at + 8 + length))});
+        chunks.push_back(
+            {std::string(file.begin() + std::ptrdiff_t(at + 4), file.begin() + std::ptrdiff_t(at + 8)),
+             Bytes(file.begin() + std::ptrdiff_t(at + 8), file.begin() + std::ptrdiff_t(at + 8 + length))});
         at += 12 + length;
     }
     return chunks;
@@ -338,7 +342,8 @@ TEST(PngDecoder, DamagedAndUnusualFilesDecodeAsLibpngDecodesThem) {
     lastFilter[raw.size() - (1 + 3 * w)] = 5;
     Bytes dictionary = packed;
     dictionary[1] = 0xBB;  // 0x78BB: a preset dictionary, header check still right
-    std::vector<Chunk> palette = SplitChunks(EncodePng({w, 3, 3, 8, Samples(w, 3, 3, 8, 0, rng), Bytes(768, 9)}));
+    std::vector<Chunk> palette =
+        SplitChunks(EncodePng({w, 3, 3, 8, Samples(w, 3, 3, 8, 0, rng), Bytes(768, 9)}));
     palette[1].data.resize(6);  // two entries left for indices up to 255
     const Bytes big(9 * 1000 * 1000, 0);
     struct Case {
@@ -347,8 +352,7 @@ TEST(PngDecoder, DamagedAndUnusualFilesDecodeAsLibpngDecodesThem) {
     };
     const Case cases[] = {
         {"as written", good},
-        {"zero-length image data chunks around and between",
-         edit([](std::vector<Chunk>& c) {
+        {"zero-length image data chunks around and between", edit([](std::vector<Chunk>& c) {
              for (size_t i = c.size(); i-- > 0;) {
                  if (c[i].type == "IDAT") {
                      c.insert(c.begin() + std::ptrdiff_t(i), Chunk{"IDAT", {}});
@@ -356,15 +360,16 @@ TEST(PngDecoder, DamagedAndUnusualFilesDecodeAsLibpngDecodesThem) {
              }
          })},
         {"only zero-length image data", WithImageData(good, {}, 1)},
-        {"image data after the end chunk", edit([&](std::vector<Chunk>& c) { c.push_back({"IDAT", packed}); })},
+        {"image data after the end chunk", edit([&](std::vector<Chunk>& c) {
+             c.push_back({"IDAT", packed});
+         })},
         {"image data only after the end chunk",
          [&] {
              std::vector<Chunk> c = chunks;
              c.push_back({"IDAT", packed});
              return JoinChunks(c);
          }()},
-        {"a chunk between image data chunks",
-         edit([](std::vector<Chunk>& c) {
+        {"a chunk between image data chunks", edit([](std::vector<Chunk>& c) {
              for (size_t i = 0; i < c.size(); ++i) {
                  if (c[i].type == "IDAT") {
                      c.insert(c.begin() + std::ptrdiff_t(i + 1), Chunk{"tEXt", {'a', 0, 'b'}});
@@ -383,13 +388,20 @@ TEST(PngDecoder, DamagedAndUnusualFilesDecodeAsLibpngDecodesThem) {
         {"bad check value", WithImageData(good, badAdler)},
         {"preset dictionary", WithImageData(good, dictionary)},
         {"filter type 5 in the last row", WithImageData(good, Compress(lastFilter))},
-        {"file cut inside the image data", Bytes(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2))},
-        {"end chunk with a bad checksum", plus(Bytes(good.begin(), good.end() - 1), {uint8_t(good.back() ^ 1)})},
+        {"file cut inside the image data",
+         Bytes(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2))},
+        {"end chunk with a bad checksum",
+         plus(Bytes(good.begin(), good.end() - 1), {uint8_t(good.back() ^ 1)})},
         {"palette shorter than the indices", JoinChunks(palette)},
-        {"large unknown chunk", edit([&](std::vector<Chunk>& c) { c.insert(c.begin() + 1, Chunk{"prVt", Bytes(1 << 20, 1)}); })},
-        {"unknown chunk above the chunk limit", edit([&](std::vector<Chunk>& c) { c.insert(c.begin() + 1, Chunk{"prVt", big}); })},
-        {"colour profile inflating above the chunk limit",
-         edit([&](std::vector<Chunk>& c) { c.insert(c.begin() + 1, Chunk{"iCCP", plus({'p', 0, 0}, Compress(big))}); })},
+        {"large unknown chunk", edit([&](std::vector<Chunk>& c) {
+             c.insert(c.begin() + 1, Chunk{"prVt", Bytes(1 << 20, 1)});
+         })},
+        {"unknown chunk above the chunk limit", edit([&](std::vector<Chunk>& c) {
+             c.insert(c.begin() + 1, Chunk{"prVt", big});
+         })},
+        {"colour profile inflating above the chunk limit", edit([&](std::vector<Chunk>& c) {
+             c.insert(c.begin() + 1, Chunk{"iCCP", plus({'p', 0, 0}, Compress(big))});
+         })},
     };
     DecodeBuffers used;
     DecodedPng usedOut;

@@ -213,7 +213,8 @@ Status File::ReadToEnd(std::vector<uint8_t>& out, int64_t maxBytes) {
                 out.clear();
                 return Status::Errno(EFBIG);
             }
-            const int64_t grown = std::min<int64_t>(maxBytes, static_cast<int64_t>(used) + n + 65536 + used / 2);
+            const int64_t grown =
+                std::min<int64_t>(maxBytes, static_cast<int64_t>(used) + n + 65536 + used / 2);
             out.resize(static_cast<size_t>(grown));
             std::memcpy(out.data() + used, probe, static_cast<size_t>(n));
         }
