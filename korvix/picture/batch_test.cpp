@@ -8,6 +8,7 @@
 #include "korvix/picture/fake_batch_host.h"
 #include "korvix/picture/picture_fixtures.h"
 #include "korvix/picture/picture_list.h"
+#include "korvix/picture/rotation.h"
 
 namespace korvix::picture {
 namespace {
@@ -278,6 +279,95 @@ TEST_F(BatchTest, InputPictureListsSelectsAndShows) {
     EXPECT_EQ(host.messages.back(), "Fail to Open the file");
     EXPECT_EQ(converter.CurrentPath(), temp.File("a.bmp"));
     EXPECT_EQ(converter.CurrentKind(), kKindBmp);
+}
+
+// What a picture gives when shown and converted on its own, with nothing kept from before.
+Bitmap FreshPreview(const std::string& path, const PictureSettings& settings) {
+    Bitmap preview;
+    const DecodeResult r = PictureKind(path) == kKindPng ? LoadPngPicture(path, settings.formatItemIndex,
+                                                                          settings.alphaThreshold, preview)
+                                                         : LoadJpegPicture(path, preview);
+    EXPECT_TRUE(r.ok) << path << ": " << r.error;
+    RotateBitmap(preview, settings.rotationIndex);
+    return preview;
+}
+
+std::string FreshBlock(const std::string& path, const PictureSettings& settings) {
+    const Bitmap preview = FreshPreview(path, settings);
+    const PixelFormat format = FormatChoice(PictureKind(path), settings.argbPng, settings.formatItemIndex);
+    std::vector<uint8_t> block(
+        size_t(BlockSize(format, preview.width, preview.height, settings.scan.rowPadding)));
+    if (format == PixelFormat::A4R4G4B4) {
+        ConvertArgb4444(path, settings.alphaThreshold, settings.rotationIndex, settings.scan, block);
+    } else {
+        ConvertBitmap(format, preview, settings.scan, block);
+    }
+    return std::string(block.begin(), block.end());
+}
+
+// Pictures of falling sizes and every kind (the two larger PNGs large enough for the one-piece
+// road), converted by one converter through several batches,
+// with previews shown by clicks between pictures and a failure at the end of each list: every
+// block and every preview equals what the picture gives on its own, so nothing of an earlier
+// picture ever reaches them.
+TEST_F(BatchTest, NothingOfAnEarlierPictureReachesABlockOrAPreview) {
+    std::vector<uint16_t> rgba = [] {
+        const auto noise = testing::NoiseBytes(97 * 71 * 4, 11);
+        return std::vector<uint16_t>(noise.begin(), noise.end());
+    }();
+    const auto noise = testing::NoiseBytes(97 * 71 * 3, 12);
+    testing::WriteBytes(temp.File("a.png"), testing::EncodePng({97, 71, 6, 8, rgba}));
+    testing::WriteBytes(temp.File("b.jpg"), testing::EncodeJpeg(90, 60, 3, noise, 90));
+    testing::WriteBytes(temp.File("c.png"),
+                        testing::EncodePng({80, 70, 2, 8, {noise.begin(), noise.begin() + 80 * 70 * 3}}));
+    testing::WriteBytes(temp.File("d.png"),
+                        testing::EncodePng({9, 5, 4, 16, {rgba.begin(), rgba.begin() + 9 * 5 * 2}}));
+    testing::WriteBytes(temp.File("e.jpg"), testing::EncodeJpeg(7, 3, 1, noise, 90));
+    const auto damaged = testing::EncodePng({40, 40, 6, 8, {rgba.begin(), rgba.begin() + 40 * 40 * 4}});
+    testing::WriteBytes(temp.File("f.png"), {damaged.begin(), damaged.end() - 200});
+    struct Case {
+        const char* name;
+        int formatItemIndex;
+        bool argbPng;
+        int rotationIndex;
+        ScanOptions scan;
+    };
+    const Case cases[] = {
+        {"R5G6B5", 0, false, kRotate0, {}},
+        {"R8G8B8 turned right, mirrored", 1, false, kRotateRight90, {ChannelOrder::BGR, true, false, false}},
+        {"A4R4G4B4 turned left, padded", 0, true, kRotateLeft90, {ChannelOrder::RGB, false, true, true}},
+        {"Black_White padded", 2, false, kRotate0, {ChannelOrder::RGB, false, false, true}},
+    };
+    host.settings.alphaThreshold = "100";
+    converter.InputPicture(temp.File("a.png"));
+    ASSERT_EQ(host.entries.size(), 6u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.settings.formatItemIndex = c.formatItemIndex;
+        host.settings.argbPng = c.argbPng;
+        host.settings.rotationIndex = c.rotationIndex;
+        host.settings.scan = c.scan;
+        std::filesystem::remove(temp.File("out.bin"));
+        converter.AllConvert();
+        std::string expected;
+        for (int tick = 0; host.timerActive && tick < 20; ++tick) {
+            if (tick == 3) {
+                host.selected = 0;  // a click between pictures: the next tick converts what it shows
+                converter.ListClick();
+            }
+            ASSERT_TRUE(host.lastPreview.pixels ==
+                        FreshPreview(converter.CurrentPath(), host.settings).pixels)
+                << converter.CurrentPath();
+            expected += FreshBlock(converter.CurrentPath(), host.settings);
+            converter.Tick();
+        }
+        EXPECT_EQ(host.memo.back(), "Fail to convert " + temp.File("f.png"));
+        EXPECT_EQ(host.memo.size(), 6u);  // a, b, c, a again, e, and the failure
+        EXPECT_TRUE(Bin() == expected);
+        host.selected = 3;  // after the failure, a small picture shown by a click
+        converter.ListClick();
+        EXPECT_TRUE(host.lastPreview.pixels == FreshPreview(temp.File("d.png"), host.settings).pixels);
+    }
 }
 
 }  // namespace

@@ -1,18 +1,22 @@
 // Small crafted files that claim huge pictures or hide a truncated scan: each is refused with the
 // decoder's message, fast and without a large allocation.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <cstring>
+#include <functional>
 
 #include "korvix/picture/picture_decode.h"
 #include "korvix/picture/picture_fixtures.h"
+#include "korvix/picture/png_rows.h"
 #include "platform/process/test_child.h"
 
 namespace korvix::picture {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testing::PngSpec;
 
 void Put32(Bytes& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -61,6 +65,13 @@ Bytes HugeTextPng(const char* type) {
     return out;
 }
 
+// A header for 16384 x 16384 pixels followed by `rest`, then the end chunk unless `rest` is cut.
+Bytes HugePngWith(const std::function<void(Bytes&)>& rest) {
+    Bytes out = PngStart(16384, 16384, 2, false);
+    rest(out);
+    return out;
+}
+
 // Sets the frame header's size (any start-of-frame marker).
 Bytes WithFrameSize(Bytes jpeg, uint16_t w, uint16_t h) {
     for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
@@ -98,6 +109,37 @@ TEST(DecodeLimits, CraftedFilesAreRefusedFastWithoutLargeAllocations) {
          "Corrupt JPEG data: premature end of data segment"},
         {"arithmetic coding", 'j', testing::EncodeJpeg(8, 8, 1, grey, 90, false, true),
          "arithmetic-coded JPEG is not supported"},
+        {"only zero-length image data chunks", 'p',
+         HugePngWith([](Bytes& out) {
+             for (int i = 0; i < 50; ++i) {
+                 PutChunk(out, "IDAT", {}, 0);
+             }
+             PutChunk(out, "IEND", {}, 0);
+         }),
+         "not enough image data for the picture's size"},
+        {"image data chunk claiming 2 GB", 'p',
+         HugePngWith([](Bytes& out) { PutChunk(out, "IDAT", {0x78, 0x9C, 1, 2, 3}, 0x7FFFFFF0u, false); }),
+         "not enough image data for the picture's size"},
+        {"image data after the end chunk", 'p',
+         HugePngWith([](Bytes& out) {
+             PutChunk(out, "IEND", {}, 0);
+             PutChunk(out, "IDAT", Bytes(1500, 0), 1500);
+         }),
+         "not enough image data for the picture's size"},
+        {"huge colour profile", 'p',
+         [] {
+             Bytes out = PngStart(1, 1, 2, false);
+             PutChunk(out, "iCCP", {'p', 0, 0, 0x78, 0x9C}, 0x7FFFFFF0u, false);
+             return out;
+         }(),
+         "unexpected end of file"},
+        {"huge unknown chunk", 'p',
+         [] {
+             Bytes out = PngStart(1, 1, 2, false);
+             PutChunk(out, "prVt", {1, 2, 3}, 0x7FFFFFF0u, false);
+             return out;
+         }(),
+         "unexpected end of file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +175,97 @@ TEST(DecodeLimits, HonestSmallPicturesPassTheDataCheck) {
     DecodedPng png;
     const DecodeResult r = DecodePngMemory(testing::EncodePng({512, 512, 0, 8, std::vector<uint16_t>(512 * 512, 9)}), png);
     EXPECT_TRUE(r.ok) << r.error;
+}
+
+// Bytes of image data in all IDAT chunks.
+int64_t ImageDataBytes(const Bytes& png) {
+    int64_t total = 0;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = BigEndian32(png.data() + at);
+        total += std::memcmp(png.data() + at + 4, "IDAT", 4) == 0 ? int64_t(length) : 0;
+        at += 12 + length;
+    }
+    return total;
+}
+
+// Bytes from the first scan's data to the end, which is what the data check weighs.
+int64_t ScanBytes(const Bytes& jpeg) {
+    for (size_t i = 2; i + 3 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
+            return int64_t(jpeg.size() - (i + 2 + (size_t(jpeg[i + 2]) << 8 | jpeg[i + 3])));
+        }
+    }
+    return 0;
+}
+
+// The flattest honest pictures, which compress about as far as their formats allow, still pass
+// the data checks: zlib reaches about 1028:1 against the bound of 1032:1; a baseline JPEG codes a
+// flat block in exactly the 2 bits its check asks for, a progressive one in 2 against 1.
+TEST(DecodeLimits, LargeFlatPicturesCompressedToTheLimitAreAccepted) {
+    constexpr int n = 2048;
+    struct PngCase {
+        const char* name;
+        PngSpec spec;
+        int64_t rawBytes;  // the filtered rows the image data inflates to
+    };
+    auto black = [](int w, int h, int type, int depth, bool interlaced) {
+        const size_t samples = size_t(w) * size_t(h) * (type == 6 ? 4 : 1);
+        PngSpec spec{w, h, type, depth, std::vector<uint16_t>(samples, 0), {}, false, interlaced};
+        spec.level = 9;
+        spec.filter = PNG_FILTER_NONE;
+        spec.chunkBytes = 1 << 24;
+        return spec;
+    };
+    const PngCase pngs[] = {
+        {"grey", black(n, n, 0, 8, false), int64_t(n) * (n + 1)},
+        {"grey 16-bit", black(n / 2, n, 0, 16, false), int64_t(n) * (n + 1)},
+        {"grey interlaced", black(n, n, 0, 8, true), int64_t(n) * (n + 1)},
+        {"RGB and alpha", black(n / 2, n / 2, 6, 8, false), int64_t(n / 2) * (4 * n / 2 + 1)},
+    };
+    for (const PngCase& c : pngs) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = testing::EncodePng(c.spec);
+        const double ratio = double(c.rawBytes) / double(ImageDataBytes(file));
+        EXPECT_GT(ratio, 1000.0) << "near the inflate bound";
+        DecodedPng png;
+        const DecodeResult r = DecodePngMemory(file, png);
+        EXPECT_TRUE(r.ok) << r.error << ", ratio " << ratio;
+    }
+    struct JpegCase {
+        const char* name;
+        testing::JpegSpec spec;
+        int64_t blocks;
+    };
+    auto flat = [](int components, bool progressive, int sampling) {
+        testing::JpegSpec spec;
+        spec.width = n;
+        spec.height = n;
+        spec.components = components;
+        spec.pixels.assign(size_t(n) * n * size_t(components), 128);  // a zero DC difference everywhere
+        spec.quality = 75;
+        spec.optimize = true;
+        spec.progressive = progressive;
+        spec.hSampling = sampling;
+        spec.vSampling = sampling;
+        return spec;
+    };
+    const int64_t blocks = int64_t(n / 8) * (n / 8);
+    const JpegCase jpegs[] = {
+        {"grey baseline", flat(1, false, 1), blocks},
+        {"colour 4:4:4 baseline", flat(3, false, 1), 3 * blocks},
+        {"colour 4:2:0 baseline", flat(3, false, 2), blocks + 2 * blocks / 4},
+        {"grey progressive", flat(1, true, 1), blocks},
+        {"colour 4:2:0 progressive", flat(3, true, 2), blocks + 2 * blocks / 4},
+    };
+    for (const JpegCase& c : jpegs) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = testing::EncodeJpeg(c.spec);
+        const double bitsPerBlock = double(ScanBytes(file)) * 8 / double(c.blocks);
+        EXPECT_LT(bitsPerBlock, 2.05) << "near the data bound";
+        Bitmap bitmap;
+        const DecodeResult r = DecodeJpegMemory(file, bitmap);
+        EXPECT_TRUE(r.ok) << r.error << ", bits per block " << bitsPerBlock;
+    }
 }
 
 }  // namespace

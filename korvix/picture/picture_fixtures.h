@@ -26,6 +26,10 @@ struct PngSpec {
     bool interlaced = false;
     int filter = -1;               // one PNG_FILTER_ value for every row; -1: the encoder's choice
     int windowBits = 15;           // the zlib window the image data is compressed with
+    uint32_t filterSeed = 0;       // not 0: each row gets a filter drawn from this seed
+    int level = -1;                // zlib level 0-9; -1: the encoder's default
+    int strategy = -1;             // a Z_ strategy; -1: the encoder's default
+    int chunkBytes = 0;            // image data chunk size; 0: the encoder's default
 };
 
 std::vector<uint8_t> EncodePng(const PngSpec& spec);
@@ -33,6 +37,27 @@ std::vector<uint8_t> EncodePng(const PngSpec& spec);
 // width * height * components.
 std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& pixels,
                                 int quality = 100, bool progressive = false, bool arithmetic = false);
+
+// A JPEG with the encoder's less common settings as well.
+struct JpegSpec {
+    int width = 1;
+    int height = 1;
+    int components = 3;
+    std::vector<uint8_t> pixels;  // width * height * components
+    int quality = 100;
+    bool progressive = false;
+    bool arithmetic = false;
+    bool optimize = false;   // Huffman tables made for the picture
+    bool storeRgb = false;   // 3 components stored as RGB rather than YCbCr
+    bool storeYcck = false;  // 4 components stored as YCCK rather than CMYK
+    int hSampling = 0;       // the first component's sampling factors; 0: the encoder's default
+    int vSampling = 0;
+    int restartRows = 0;      // a restart marker every this many MCU rows
+    int restartInterval = 0;  // or every this many MCUs
+    int smoothing = 0;
+    bool componentScans = false;  // sequential, one scan per component
+};
+std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec);
 
 // Bytes of a fixed pseudo-random sequence (noise that does not compress).
 std::vector<uint8_t> NoiseBytes(size_t count, uint32_t seed);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace korvix::picture::testing {
@@ -21,6 +22,8 @@ void AppendToVector(png_structp png, png_bytep data, size_t length) {
 }
 
 void FlushNothing(png_structp) {}
+
+void WarnNothing(png_structp, png_const_charp) {}
 
 int ChannelsOf(int colourType) {
     switch (colourType) {
@@ -66,6 +69,23 @@ void SetTrns(png_structp png, png_infop info, const PngSpec& spec) {
     png_set_tRNS(png, info, nullptr, 0, &colour);
 }
 
+// The rows of every pass; with a seed, each row is written with a filter drawn from it.
+void WriteRows(png_structp png, uint32_t filterSeed, std::vector<png_bytep>& rows) {
+    if (filterSeed == 0) {
+        png_write_image(png, rows.data());
+        return;
+    }
+    const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
+    std::mt19937 rng(filterSeed);
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_bytep row : rows) {
+            png_set_filter(png, 0, filters[rng() % 5]);
+            png_write_row(png, row);
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodePng(const PngSpec& spec) {
@@ -82,7 +102,7 @@ std::vector<uint8_t> EncodePng(const PngSpec& spec) {
     for (size_t i = 0; i + 2 < spec.palette.size(); i += 3) {
         palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, WarnNothing);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png)) != 0) {
         png_destroy_write_struct(&png, &info);
@@ -98,16 +118,27 @@ std::vector<uint8_t> EncodePng(const PngSpec& spec) {
     if (spec.withTrns) {
         SetTrns(png, info, spec);
     }
-    if (spec.filter >= 0) {
+    if (spec.filterSeed != 0) {
+        png_set_filter(png, 0, PNG_ALL_FILTERS);  // every filter's buffers exist from the first row on
+    } else if (spec.filter >= 0) {
         png_set_filter(png, 0, spec.filter);
     }
     png_set_compression_window_bits(png, spec.windowBits);
+    if (spec.level >= 0) {
+        png_set_compression_level(png, spec.level);
+    }
+    if (spec.strategy >= 0) {
+        png_set_compression_strategy(png, spec.strategy);
+    }
+    if (spec.chunkBytes > 0) {
+        png_set_compression_buffer_size(png, size_t(spec.chunkBytes));
+    }
     png_write_info(png, info);
     if (spec.bitDepth < 8) {
         png_set_packing(png);
     }
     if (spec.height > 0 && spec.width > 0 && !spec.samples.empty()) {
-        png_write_image(png, rowPointers.data());
+        WriteRows(png, spec.filterSeed, rowPointers);
         png_write_end(png, nullptr);
     }
     png_destroy_write_struct(&png, &info);
@@ -116,6 +147,18 @@ std::vector<uint8_t> EncodePng(const PngSpec& spec) {
 
 std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& pixels,
                                 int quality, bool progressive, bool arithmetic) {
+    JpegSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.components = components;
+    spec.pixels = pixels;
+    spec.quality = quality;
+    spec.progressive = progressive;
+    spec.arithmetic = arithmetic;
+    return EncodeJpeg(spec);
+}
+
+std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);  // fixtures are valid; an error here ends the test program
@@ -123,19 +166,43 @@ std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = components;
-    c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
+    c.image_width = JDIMENSION(spec.width);
+    c.image_height = JDIMENSION(spec.height);
+    c.input_components = spec.components;
+    c.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : spec.components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    if (progressive) {
-        jpeg_simple_progression(&c);
+    if (spec.storeRgb && spec.components == 3) {
+        jpeg_set_colorspace(&c, JCS_RGB);
     }
-    c.arith_code = arithmetic ? TRUE : FALSE;
+    if (spec.storeYcck && spec.components == 4) {
+        jpeg_set_colorspace(&c, JCS_YCCK);
+    }
+    jpeg_set_quality(&c, spec.quality, TRUE);
+    if (spec.hSampling > 0) {
+        for (int i = 0; i < c.num_components; ++i) {
+            c.comp_info[i].h_samp_factor = i == 0 ? spec.hSampling : 1;
+            c.comp_info[i].v_samp_factor = i == 0 ? spec.vSampling : 1;
+        }
+    }
+    std::vector<jpeg_scan_info> scans;
+    if (spec.progressive) {
+        jpeg_simple_progression(&c);
+    } else if (spec.componentScans) {
+        for (int i = 0; i < c.num_components; ++i) {
+            scans.push_back({1, {i, 0, 0, 0}, 0, 63, 0, 0});
+        }
+        c.scan_info = scans.data();
+        c.num_scans = int(scans.size());
+    }
+    c.arith_code = spec.arithmetic ? TRUE : FALSE;
+    c.optimize_coding = spec.optimize ? TRUE : FALSE;
+    c.restart_in_rows = spec.restartRows;
+    c.restart_interval = unsigned(spec.restartInterval);
+    c.smoothing_factor = spec.smoothing;
     jpeg_start_compress(&c, TRUE);
+    const size_t rowBytes = size_t(spec.width) * size_t(spec.components);
     while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(c.next_scanline) * size_t(width * components));
+        JSAMPROW row = const_cast<JSAMPROW>(spec.pixels.data() + size_t(c.next_scanline) * rowBytes);
         jpeg_write_scanlines(&c, &row, 1);
     }
     jpeg_finish_compress(&c);

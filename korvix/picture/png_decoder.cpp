@@ -52,26 +52,11 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Samples per pixel of each colour type in the file.
-int SamplesOf(int colourType) {
-    switch (colourType) {
-        case PNG_COLOR_TYPE_GRAY:
-        case PNG_COLOR_TYPE_PALETTE:
-            return 1;
-        case PNG_COLOR_TYPE_GRAY_ALPHA:
-            return 2;
-        case PNG_COLOR_TYPE_RGB:
-            return 3;
-        case PNG_COLOR_TYPE_RGB_ALPHA:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
 // Bytes per pixel libpng delivers once 16-bit samples are cut, grey below 8 bits widened, palette
 // indices unpacked to one byte and RGB given a zero fourth byte (a colour as it is stored here).
-int DeliveredChannels(int colourType) { return colourType == PNG_COLOR_TYPE_RGB ? 4 : SamplesOf(colourType); }
+int DeliveredChannels(int colourType) {
+    return colourType == PNG_COLOR_TYPE_RGB ? 4 : SamplesPerPixel(colourType);
+}
 
 // Widens one row in place: libpng's bytes fill the start of the row's w colours. Pixels are
 // widened from the last one back, so no byte is overwritten before it is read.
@@ -112,11 +97,6 @@ void WidenRow(PngReadState* st, int y) {
     }
 }
 
-uint32_t BigEndian32(std::span<const uint8_t> bytes, size_t at) {
-    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
-           uint32_t(bytes[at + 3]);
-}
-
 // The checks made on the raw bytes before libpng reads anything: the header chunk always comes
 // first, so its size is capped, and the image data chunks present must be able to inflate to the
 // picture's rows. Empty when the picture may be decoded, else why not.
@@ -124,18 +104,18 @@ std::string CheckBeforeDecoding(std::span<const uint8_t> bytes) {
     if (bytes.size() < 33 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
         return {};  // libpng reports the bad header
     }
-    const uint64_t w = BigEndian32(bytes, 16);
-    const uint64_t h = BigEndian32(bytes, 20);
+    const uint64_t w = BigEndian32(bytes.data() + 16);
+    const uint64_t h = BigEndian32(bytes.data() + 20);
     if (w * h > uint64_t(kMaxPicturePixels)) {
         return "picture has too many pixels";
     }
-    const int samples = SamplesOf(bytes[25]);
+    const int samples = SamplesPerPixel(bytes[25]);
     if (samples == 0) {
         return {};
     }
     int64_t idatBytes = 0;
     for (size_t at = 8; at + 8 <= bytes.size();) {
-        const uint64_t length = BigEndian32(bytes, at);
+        const uint64_t length = BigEndian32(bytes.data() + at);
         const uint64_t present = std::min<uint64_t>(length, bytes.size() - at - 8);
         if (std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) {
             idatBytes += int64_t(present);

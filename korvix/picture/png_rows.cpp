@@ -12,10 +12,6 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "colours are read from bytes in memory order");
 
-uint32_t BigEndian32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
 // The consecutive image data chunks from `at` on, each checked against its CRC, in one piece.
 bool GatherImageData(std::span<const uint8_t> file, size_t at, std::vector<uint8_t>& packed) {
     packed.clear();
@@ -153,31 +149,35 @@ struct FreeDecompressor {
 
 }  // namespace
 
+int SamplesPerPixel(int colourType) {
+    switch (colourType) {
+        case 0:
+        case 3:
+            return 1;
+        case 2:
+            return 3;
+        case 4:
+            return 2;
+        case 6:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
 bool DecodePngRowsAtOnce(std::span<const uint8_t> file, size_t firstChunk, int bitDepth, bool interlaced,
                          const Colour* palette, DecodedPng& target, std::vector<uint8_t>& packed,
                          std::vector<uint8_t>& rows) {
-    int bpp = 0;
-    switch (target.colourType) {
-        case 0:
-        case 3:
-            bpp = 1;
-            break;
-        case 2:
-            bpp = 3;
-            break;
-        case 4:
-            bpp = 2;
-            break;
-        case 6:
-            bpp = 4;
-            break;
-        default:
-            return false;
-    }
+    // At 8 bits a sample, the bytes of a pixel.
+    const int bpp = SamplesPerPixel(target.colourType);
     const int w = target.colour.width;
     const int h = target.colour.height;
-    if (bitDepth != 8 || interlaced || w <= 0 || h <= 0 || !GatherImageData(file, firstChunk, packed) ||
-        !PlainZlibHeader(packed)) {
+    if (bpp == 0 || bitDepth != 8 || interlaced || w <= 0 || h <= 0 ||
+        !GatherImageData(file, firstChunk, packed) || !PlainZlibHeader(packed)) {
         return false;
     }
     const size_t n = size_t(w) * size_t(bpp);

@@ -15,6 +15,11 @@ namespace korvix::picture {
 // data chunk the fast road takes.
 inline constexpr uint32_t kMaxPngChunkBytes = 8 * 1000 * 1000;
 
+// Samples per pixel of a colour type as the file stores it; 0 for a type PNG does not have.
+int SamplesPerPixel(int colourType);
+// A big-endian 32-bit number, as PNG stores lengths and checksums.
+uint32_t BigEndian32(const uint8_t* p);
+
 // Decodes the rows of the picture whose planes `target` already has sized (colour type, width,
 // height, alpha plane) from the image data chunks that start at `firstChunk` in `file`. True when
 // every row was decoded. False, with nothing of the file taken for true, whenever anything is out

@@ -184,7 +184,8 @@ int64_t File::Read(void* data, size_t size) {
 
 Status File::ReadToEnd(std::vector<uint8_t>& out, int64_t maxBytes) {
     // The bytes are read straight into `out`: sized once from the file's size, with its old storage
-    // reused, so only a file that grows while it is read makes it grow.
+    // reused. At that size a small probe tells the end of the file from a file that grew while it
+    // was read, so `out` grows (and is cleared) only for bytes that are really there.
     const int64_t size = Size();
     const off_t position = ::lseek(fd_, 0, SEEK_CUR);
     const int64_t expected = size > 0 && position >= 0 && position < size ? size - position : 0;
@@ -195,20 +196,9 @@ Status File::ReadToEnd(std::vector<uint8_t>& out, int64_t maxBytes) {
     out.resize(static_cast<size_t>(expected));
     size_t used = 0;
     for (;;) {
-        if (used == out.size()) {
-            if (static_cast<int64_t>(used) >= maxBytes) {
-                uint8_t probe = 0;
-                const int64_t n = Read(&probe, 1);
-                if (n != 0) {
-                    out.clear();
-                    return Status::Errno(n < 0 ? errno : EFBIG);
-                }
-                return {};
-            }
-            const int64_t grown = std::min<int64_t>(maxBytes, static_cast<int64_t>(used) + 65536 + used / 2);
-            out.resize(static_cast<size_t>(grown));
-        }
-        const int64_t n = Read(out.data() + used, out.size() - used);
+        uint8_t probe[4096];
+        const bool full = used == out.size();
+        const int64_t n = full ? Read(probe, sizeof probe) : Read(out.data() + used, out.size() - used);
         if (n < 0) {
             const int err = errno;
             out.clear();
@@ -217,6 +207,16 @@ Status File::ReadToEnd(std::vector<uint8_t>& out, int64_t maxBytes) {
         if (n == 0) {
             out.resize(used);
             return {};
+        }
+        if (full) {
+            if (static_cast<int64_t>(used) + n > maxBytes) {
+                out.clear();
+                return Status::Errno(EFBIG);
+            }
+            const int64_t grown =
+                std::min<int64_t>(maxBytes, static_cast<int64_t>(used) + n + 65536 + used / 2);
+            out.resize(static_cast<size_t>(grown));
+            std::memcpy(out.data() + used, probe, static_cast<size_t>(n));
         }
         used += static_cast<size_t>(n);
     }

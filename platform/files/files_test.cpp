@@ -148,4 +148,24 @@ TEST(File, ReadToEndHonoursTheCap) {
     EXPECT_EQ(out.size(), 1000u);
 }
 
+// A file is read into storage of its own size, reused from one read to the next; a file whose
+// size says nothing (as under /proc) is read whole all the same, within the cap.
+TEST(File, ReadToEndTakesTheFilesSizeAndNoMore) {
+    TempFolder dir;
+    Touch(dir / "mb", std::string(1 << 20, 'a'));
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(platform::ReadWholeFile(dir / "mb", out).ok());
+    EXPECT_EQ(out.size(), 1u << 20);
+    EXPECT_LT(out.capacity(), out.size() + 4096);
+    const uint8_t* storage = out.data();
+    ASSERT_TRUE(platform::ReadWholeFile(dir / "mb", out).ok());
+    EXPECT_EQ(out.data(), storage);
+    EXPECT_LT(out.capacity(), out.size() + 4096);
+
+    ASSERT_TRUE(platform::ReadWholeFile("/proc/self/status", out).ok());
+    EXPECT_EQ(std::string(out.begin(), out.begin() + 5), "Name:");
+    EXPECT_GT(out.size(), 100u);
+    EXPECT_FALSE(platform::ReadWholeFile("/proc/self/status", out, 50).ok());
+}
+
 }  // namespace
