@@ -375,6 +375,26 @@ BENCHMARK(BM_Steps<true>)->Name("StepsLibspng")->UseRealTime()->Unit(benchmark::
 
 #endif
 
+// The bins the rows wrote (hundreds of MB) go once every row has run; the generated pictures stay
+// for the next run.
+void RemoveOutputs() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(kRoot, error)) {
+        if (entry.path().filename().string().rfind("out-", 0) == 0) {
+            std::filesystem::remove(entry.path(), error);
+        }
+    }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    RemoveOutputs();
+    return 0;
+}
