@@ -91,7 +91,7 @@ TForm1::TForm1(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
     host_->widgets = {ListBox1, Image1, Memo1, ProgressBar1, Timer1, &SaveDialog1, this,
-                      [this] { SaveDialog1CanClose(); }, &dialogAccepted, &selectingByCode_};
+                      [this] { SaveDialog1CanClose(); }, &dialogAccepted, &listClicks_.selectingByCode};
     ConnectHandlers();
 
     converter_->SetPictureFolder(U8(QDir::currentPath()) + "/");
@@ -237,18 +237,14 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::FormShow() { platform::ui::SetDigitsOnly(EditAPNG); }
 
-// A user's change of the list row (mouse or keyboard) shows the picture; rows set by code do not.
 void TForm1::ListRowChanged() {
-    if (selectingByCode_) {
-        return;
+    if (listClicks_.RowChanged()) {
+        ListBox1Click();
     }
-    rowChangedSincePress_ = true;
-    ListBox1Click();
 }
 
-// A click on the row that is already current shows it again (after a change of the rotation, say).
 void TForm1::ListItemClicked() {
-    if (!rowChangedSincePress_) {
+    if (listClicks_.Clicked()) {
         ListBox1Click();
     }
 }
@@ -261,7 +257,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         if (!converter_->ListLocked()) {
-            rowChangedSincePress_ = false;
+            listClicks_.Pressed();
             return false;
         }
         return true;

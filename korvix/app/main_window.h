@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "korvix/picture/batch.h"
+#include "korvix/picture/batch_widgets.h"
 #include "platform/ui/file_dialog.h"
 
 class QAction;
@@ -117,7 +118,6 @@ private:
 
     std::unique_ptr<Host> host_;
     std::unique_ptr<korvix::picture::PictureConverter> converter_;
-    bool selectingByCode_ = false;
-    bool rowChangedSincePress_ = false;
+    korvix::picture::ListClicks listClicks_;
     bool closeAfterBlock_ = false;
 };

@@ -65,7 +65,7 @@ TForm6::TForm6(QWidget* parent)
     Timer1->setSingleShot(true);
     host_->widgets = {ListBox1,        Image1,           Memo1, ProgressBar1,
                       Timer1,          &SaveDialog1,     this,  [this] { SaveDialog1CanClose(); },
-                      &dialogAccepted, &selectingByCode_};
+                      &dialogAccepted, &listClicks_.selectingByCode};
     ConnectHandlers();
 
     resize(1024, 640);
@@ -169,25 +169,21 @@ void TForm6::resizeEvent(QResizeEvent* event) {
 
 void TForm6::FormResize() { ListBox1->setFixedHeight(GroupBox1->height() / 2); }
 
-// A user's change of the list row (mouse or keyboard) previews the GIF; rows set by code do not.
 void TForm6::ListRowChanged() {
-    if (selectingByCode_) {
-        return;
+    if (listClicks_.RowChanged()) {
+        ListBox1Click();
     }
-    rowChangedSincePress_ = true;
-    ListBox1Click();
 }
 
-// A click on the row that is already current previews it again (after a change of the rotation).
 void TForm6::ListItemClicked() {
-    if (!rowChangedSincePress_) {
+    if (listClicks_.Clicked()) {
         ListBox1Click();
     }
 }
 
 bool TForm6::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonPress) {
-        rowChangedSincePress_ = false;
+        listClicks_.Pressed();
     }
     return QWidget::eventFilter(watched, event);
 }

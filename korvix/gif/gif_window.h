@@ -4,6 +4,7 @@
 #pragma once
 
 #include "korvix/gif/gif_converter.h"
+#include "korvix/picture/batch_widgets.h"
 #include "platform/ui/file_dialog.h"
 
 #include <QWidget>
@@ -86,6 +87,5 @@ private:
 
     std::unique_ptr<Host> host_;
     std::unique_ptr<korvix::gif::GifConverter> converter_;
-    bool selectingByCode_ = false;
-    bool rowChangedSincePress_ = false;
+    korvix::picture::ListClicks listClicks_;
 };

@@ -21,6 +21,27 @@ class QWidget;
 
 namespace korvix::picture {
 
+// How a batch window's list turns row changes and clicks into "show this entry": a user's change
+// of the row (mouse or keyboard) shows it, a click on the row that is already current shows it again
+// (after a change of the rotation, say), and rows the batch itself fills or selects do not count.
+struct ListClicks {
+    bool selectingByCode = false;
+    bool rowChangedSincePress = false;
+
+    // The list's current row changed: true when the entry is to be shown.
+    bool RowChanged() {
+        if (selectingByCode) {
+            return false;
+        }
+        rowChangedSincePress = true;
+        return true;
+    }
+    // The list was clicked: true when the click left the row as it was, so the entry is shown again.
+    bool Clicked() const { return !rowChangedSincePress; }
+    // A mouse press on the list starts a new click.
+    void Pressed() { rowChangedSincePress = false; }
+};
+
 // The controls a batch works on, filled in once the window has built them.
 struct BatchWidgets {
     QListWidget* list = nullptr;
