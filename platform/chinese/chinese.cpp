@@ -52,24 +52,6 @@ const Converter& ToTraditional() {
     return converter;
 }
 
-void AppendUtf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -88,26 +70,18 @@ std::u16string MapEach(std::u16string_view text, const Converter& converter, boo
     if (!converter.ok()) {
         return mapped;
     }
-    std::string utf8;
     std::string converted;
     for (size_t i = 0; i < text.size();) {
-        size_t length = 1;
-        char32_t c = text[i];
-        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            c = 0x10000 + ((char32_t(text[i]) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
-            length = 2;
-        }
-        const std::u16string_view character = text.substr(i, length);
-        i += length;
+        const bool pair = IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]);
+        const std::u16string_view character = text.substr(i, pair ? 2 : 1);
+        i += character.size();
         // A lone surrogate is no character; OpenCC is given only whole ones.
-        if ((length == 1 && (IsHighSurrogate(c) || IsLowSurrogate(c))) ||
+        if ((!pair && (IsHighSurrogate(character[0]) || IsLowSurrogate(character[0]))) ||
             (keepGb2312 && InGb2312Set(character))) {
             mapped.append(character);
             continue;
         }
-        utf8.clear();
-        AppendUtf8(c, utf8);
-        if (!converter.Convert(utf8, converted)) {
+        if (!converter.Convert(Utf16ToUtf8(character), converted)) {
             return {};
         }
         mapped += Utf8ToUtf16(converted);
