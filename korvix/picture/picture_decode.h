@@ -36,7 +36,6 @@ struct DecodedPng {
     uint8_t AlphaAt(int x, int y) const { return alpha[size_t(y) * size_t(colour.width) + size_t(x)]; }
 };
 
-// A failed decode leaves `out` as it was. Text chunks are skipped unread.
 // A decoded PNG whose planes go back to `buffers` when it goes out of scope, however the work
 // on it ends, so their storage serves the next picture.
 struct ScopedPng {
@@ -52,6 +51,7 @@ struct ScopedPng {
     DecodedPng png;
 };
 
+// A failed decode leaves `out` as it was. Text chunks are skipped unread.
 DecodeResult DecodePngFile(const std::string& path, DecodedPng& out);
 DecodeResult DecodePngFile(const std::string& path, DecodedPng& out, DecodeBuffers& buffers);
 DecodeResult DecodePngMemory(std::span<const uint8_t> bytes, DecodedPng& out);
