@@ -199,7 +199,7 @@ bool ReadRows(png_structp png, PngReadState* st) {
         return true;
     }
     // libpng has read up to the first image data chunk's header; the fast road starts there.
-    if (st->position >= 8 && DecodePngRowsAtOnce(st->bytes, st->position - 8, st->bitDepth, false, st->palette,
+    if (st->position >= 8 && DecodePngRowsAtOnce(st->bytes, st->position - 8, st->bitDepth, st->palette,
                                                  *st->target, *st->packed, *st->rows)) {
         return true;
     }

@@ -169,14 +169,14 @@ uint32_t BigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-bool DecodePngRowsAtOnce(std::span<const uint8_t> file, size_t firstChunk, int bitDepth, bool interlaced,
+bool DecodePngRowsAtOnce(std::span<const uint8_t> file, size_t firstChunk, int bitDepth,
                          const Colour* palette, DecodedPng& target, std::vector<uint8_t>& packed,
                          std::vector<uint8_t>& rows) {
     // At 8 bits a sample, the bytes of a pixel.
     const int bpp = SamplesPerPixel(target.colourType);
     const int w = target.colour.width;
     const int h = target.colour.height;
-    if (bpp == 0 || bitDepth != 8 || interlaced || w <= 0 || h <= 0 ||
+    if (bpp == 0 || bitDepth != 8 || w <= 0 || h <= 0 ||
         !GatherImageData(file, firstChunk, packed) || !PlainZlibHeader(packed)) {
         return false;
     }

@@ -20,13 +20,13 @@ int SamplesPerPixel(int colourType);
 // A big-endian 32-bit number, as PNG stores lengths and checksums.
 uint32_t BigEndian32(const uint8_t* p);
 
-// Decodes the rows of the picture whose planes `target` already has sized (colour type, width,
+// Decodes the rows of the (not interlaced) picture whose planes `target` already has sized (colour type, width,
 // height, alpha plane) from the image data chunks that start at `firstChunk` in `file`. True when
 // every row was decoded. False, with nothing of the file taken for true, whenever anything is out
 // of the ordinary (another layout, a bad checksum, a stream that is not exactly the rows); the
 // caller then decodes the same data through libpng, which gives its own result and message.
 // `packed` and `rows` are working storage, reused from picture to picture.
-bool DecodePngRowsAtOnce(std::span<const uint8_t> file, size_t firstChunk, int bitDepth, bool interlaced,
+bool DecodePngRowsAtOnce(std::span<const uint8_t> file, size_t firstChunk, int bitDepth,
                          const Colour* palette, DecodedPng& target, std::vector<uint8_t>& packed,
                          std::vector<uint8_t>& rows);
 
