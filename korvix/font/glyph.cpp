@@ -18,10 +18,6 @@ constexpr double kBlueWeight = double(0.114f);
 constexpr Colour kWhite = picture::MakeColour(255, 255, 255);
 constexpr Colour kBlack = picture::MakeColour(0, 0, 0);
 
-bool Turns(int rotationIndex) {
-    return rotationIndex == picture::kRotateRight90 || rotationIndex == picture::kRotateLeft90;
-}
-
 void PaintCell(Bitmap& grid, int x, int y, Colour colour) {
     for (int row = 0; row < 3; ++row) {
         Colour* cell = grid.Row(4 * y + 1 + row) + 4 * x + 1;
@@ -58,7 +54,7 @@ GlyphSize GlyphSizeOf(const GlyphSettings& settings) {
     GlyphSize size;
     size.width = std::max(settings.fontWidth, 0);
     size.height = std::max(settings.fontHeight, 0);
-    if (Turns(settings.rotationIndex)) {
+    if (picture::IsQuarterTurn(settings.rotationIndex)) {
         std::swap(size.width, size.height);
     }
     size.bytes = int64_t(size.height) * (size.width / 8);
@@ -104,7 +100,7 @@ const Bitmap& GlyphMaker::Render(GlyphSource& source, const GlyphText& text, con
     if (drawn_.width != width || drawn_.height != height) {
         drawn_ = Bitmap(width, height, PaletteOf(text.kind).paper);  // a source that could not draw
     }
-    turnedLast_ = Turns(settings.rotationIndex);
+    turnedLast_ = picture::IsQuarterTurn(settings.rotationIndex);
     if (turnedLast_) {
         picture::RotateBitmapInto(drawn_, settings.rotationIndex, turned_);
     }

@@ -194,8 +194,7 @@ bool GifConverter::ConvertFrame(const GifSettings& settings, const std::string& 
     ResizeCanvas(canvas_, reader_.ScreenWidth(), reader_.ScreenHeight());
     DrawFrame(canvas_, frame_);
     const picture::Bitmap* turned = &canvas_;
-    if (settings.rotationIndex == picture::kRotateRight90 ||
-        settings.rotationIndex == picture::kRotateLeft90) {
+    if (picture::IsQuarterTurn(settings.rotationIndex)) {
         picture::RotateBitmapInto(canvas_, settings.rotationIndex, rotated_);
         turned = &rotated_;
     }

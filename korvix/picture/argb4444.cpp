@@ -21,7 +21,7 @@ struct ArgbPlanes {
 void TurnPlanes(const DecodedPng& png, int rotationIndex, ArgbPlanes& planes) {
     planes.colour = &png.colour;
     planes.alpha = png.hasAlpha ? png.alpha.data() : nullptr;
-    if (rotationIndex != kRotateRight90 && rotationIndex != kRotateLeft90) {
+    if (!IsQuarterTurn(rotationIndex)) {
         return;
     }
     planes.turnedColour = RotatedBitmap(png.colour, rotationIndex);
@@ -89,7 +89,7 @@ Argb4444Result ConvertArgb4444(const DecodedPng& png, int rotationIndex, const S
         (png.hasAlpha && png.alpha.size() != c.pixels.size())) {
         return {Argb4444Status::Failed, "inconsistent picture"};
     }
-    const bool turned = rotationIndex == kRotateRight90 || rotationIndex == kRotateLeft90;
+    const bool turned = IsQuarterTurn(rotationIndex);
     const int w = turned ? c.height : c.width;
     const int h = turned ? c.width : c.height;
     const int64_t size = BlockSize(PixelFormat::A4R4G4B4, w, h, options.rowPadding);

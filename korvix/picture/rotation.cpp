@@ -31,12 +31,10 @@ void TurnPlane(const T* source, int w, int h, int rotationIndex, std::vector<T>&
     }
 }
 
-bool Turns(int rotationIndex) { return rotationIndex == kRotateRight90 || rotationIndex == kRotateLeft90; }
-
 }  // namespace
 
 void RotateBitmapInto(const Bitmap& source, int rotationIndex, Bitmap& target) {
-    if (!Turns(rotationIndex) || source.pixels.size() != size_t(source.width) * size_t(source.height)) {
+    if (!IsQuarterTurn(rotationIndex) || source.pixels.size() != size_t(source.width) * size_t(source.height)) {
         target.width = source.width;
         target.height = source.height;
         target.pixels.assign(source.pixels.begin(), source.pixels.end());
@@ -54,20 +52,20 @@ Bitmap RotatedBitmap(const Bitmap& source, int rotationIndex) {
 }
 
 void RotateBitmap(Bitmap& bitmap, int rotationIndex) {
-    if (Turns(rotationIndex)) {
+    if (IsQuarterTurn(rotationIndex)) {
         bitmap = RotatedBitmap(bitmap, rotationIndex);
     }
 }
 
 void RotateBitmap(Bitmap& bitmap, int rotationIndex, Bitmap& spare) {
-    if (Turns(rotationIndex) && bitmap.pixels.size() == size_t(bitmap.width) * size_t(bitmap.height)) {
+    if (IsQuarterTurn(rotationIndex) && bitmap.pixels.size() == size_t(bitmap.width) * size_t(bitmap.height)) {
         RotateBitmapInto(bitmap, rotationIndex, spare);
         std::swap(bitmap, spare);
     }
 }
 
 void RotatePlane(std::vector<uint8_t>& plane, int& width, int& height, int rotationIndex) {
-    if (!Turns(rotationIndex) || plane.size() != size_t(width) * size_t(height)) {
+    if (!IsQuarterTurn(rotationIndex) || plane.size() != size_t(width) * size_t(height)) {
         return;
     }
     std::vector<uint8_t> turned;

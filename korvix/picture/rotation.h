@@ -15,6 +15,11 @@ enum RotationIndex : int {
     kRotateLeft90 = 2,    // "L 90 Degree", a quarter turn counter-clockwise
 };
 
+// True for the two quarter turns, which exchange width and height.
+constexpr bool IsQuarterTurn(int rotationIndex) {
+    return rotationIndex == kRotateRight90 || rotationIndex == kRotateLeft90;
+}
+
 // Index 1: target (H-1-y, x) = source (x, y); index 2: target (y, W-1-x) = source (x, y); the
 // result is H wide and W high. Any other index leaves the bitmap as it is.
 void RotateBitmap(Bitmap& bitmap, int rotationIndex);
