@@ -83,14 +83,16 @@ void QtGlyphSource::DrawText(std::u16string_view text, int width, int height, Pa
     height = std::max(height, 0);
     canvas.width = width;
     canvas.height = height;
-    canvas.pixels.assign(size_t(width) * size_t(height), palette.paper);
+    // Every pixel is copied from the image below, so the canvas is only sized.
+    canvas.pixels.resize(size_t(width) * size_t(height));
     if (width == 0 || height == 0) {
         return;
     }
     if (image_.width() != width || image_.height() != height || !painter_) {
         Resize(width, height);
         if (!painter_) {
-            return;  // no image of that size: the canvas stays paper
+            std::fill(canvas.pixels.begin(), canvas.pixels.end(), palette.paper);  // no image of that size
+            return;
         }
     }
     painter_->fillRect(QRect(0, 0, width, height), ToQColor(palette.paper));
