@@ -8,11 +8,7 @@ namespace korvix::audio {
 
 std::string AudioParameterBlock(std::string_view fileNameText, int channelChoice, int sampleSizeChoice,
                                 uint32_t samplesPerSec, int divisor, uint64_t binDataSize) {
-    std::string block = "{    //";
-    for (char c : fileNameText) {
-        block += (c == '\r' || c == '\n') ? ' ' : c;
-    }
-    block += "\r\n";
+    std::string block = "{    //" + picture::OneLine(fileNameText) + "\r\n";
     block +=
         channelChoice == kTwoChannel ? "2,   //Sound channel number\r\n" : "1,   //Sound channel number\r\n";
     block += sampleSizeChoice == k8Bits ? "8,   //8bits every sample\r\n" : "16,  //16bits every sample\r\n";

@@ -132,10 +132,7 @@ std::string SlotEntry(int64_t offset, int64_t length, std::string_view path) {
     std::string entry = "{0x";
     entry.append(platform::HexUpper(static_cast<uint64_t>(offset), 8)).append(", 0x");
     entry.append(platform::HexUpper(static_cast<uint64_t>(length), 8)).append("}, //");
-    for (char c : path) {
-        entry += (c == '\r' || c == '\n') ? ' ' : c;
-    }
-    return entry;
+    return entry.append(picture::OneLine(path));
 }
 
 CombineResult CombineBins(const WorkingCopy& copy, const std::string& outputName,

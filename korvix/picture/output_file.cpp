@@ -3,6 +3,8 @@
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
+#include <algorithm>
+
 namespace korvix::picture {
 
 namespace {
@@ -43,15 +45,18 @@ std::string AddressListPath(const std::string& binPath) {
     return platform::FolderOfPath(binPath) + name + "-Addr.txt";
 }
 
+std::string OneLine(std::string_view text) {
+    std::string line(text);
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return line;
+}
+
 std::string AddressEntry(int width, int height, uint64_t offset, uint64_t size, std::string_view comment) {
     std::string entry = "{";
     entry.append(std::to_string(width)).append(", ").append(std::to_string(height));
     entry.append(", 0x").append(platform::HexUpper(offset, 8));
     entry.append(", 0x").append(platform::HexUpper(size, 8)).append("},//");
-    for (char c : comment) {
-        entry += (c == '\r' || c == '\n') ? ' ' : c;
-    }
-    return entry;
+    return entry.append(OneLine(comment));
 }
 
 std::string AddressListBytes(std::string_view memoText) {

@@ -42,6 +42,9 @@ std::string AddressListPath(const std::string& binPath);
 // write fails or stalls (the file is then cut back to its old length, so no half library stays).
 OutputResult WriteFontBin(bool dialogAccepted, const std::string& fileName, std::span<const uint8_t> bytes);
 
+// The text with CR and LF turned into blanks, so a comment or name keeps its list line whole.
+std::string OneLine(std::string_view text);
+
 // One address entry: "{W, H, 0xOFFSET, 0xSIZE},//comment" with 8 upper-case hexadecimal digits;
 // CR and LF in the comment become blanks, so one entry is always one line.
 std::string AddressEntry(int width, int height, uint64_t offset, uint64_t size, std::string_view comment);
