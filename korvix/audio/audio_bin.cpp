@@ -40,7 +40,7 @@ int ConvertToAudioBin(const WavReading& wav, const std::string& wavPath, const A
         return kAudioBinNotConverted;
     }
 
-    const std::optional<std::string> name = host.AskOutputFile(kProposedWavName, kOutputFilter);
+    const std::optional<std::string> name = host.AskOutputFile(kProposedWavName, picture::kOutputFilter);
     const picture::OutputResult chosen =
         output.ChooseOutputFile(name.has_value(), name.value_or(std::string()));
     if (!chosen.message.empty()) {

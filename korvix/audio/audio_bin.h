@@ -15,7 +15,6 @@
 namespace korvix::audio {
 
 inline constexpr const char* kProposedWavName = "Wav-";
-inline constexpr const char* kOutputFilter = "*.bin";
 inline constexpr const char* kMsgOk = "OK";
 inline constexpr const char* kMsgNoDataChunk = "No data chunk in the wav file!";
 

@@ -54,10 +54,10 @@ PickResult PickSlotFile(SlotTexts& slots, int slot, const std::string& path) {
             start = std::to_string(SlotEnd(slots, slot - 1));
         }
     } catch (const platform::EConvertError&) {
-        return {false, kMsgFailToOpen};
+        return {false, picture::kMsgFailToOpen};
     }
     if (size < 0) {
-        return {false, kMsgFailToOpen};
+        return {false, picture::kMsgFailToOpen};
     }
     // The whole size: a file of 4 GiB and more must not pass for a small one. A length past the
     // 32-bit range is refused as a number once it is read.

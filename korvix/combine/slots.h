@@ -14,8 +14,6 @@ namespace korvix::combine {
 
 inline constexpr int kSlotCount = 6;
 
-inline constexpr const char* kMsgFailToOpen = "Fail to Open the file";
-
 struct SlotText {
     std::string path;  // empty: the slot holds no file
     std::string start = "0";

@@ -17,7 +17,6 @@ using CursorBin = std::array<uint8_t, kCursorBinSize>;
 
 // The save dialog's proposal: the kind word by which the flash image builder finds the bin.
 inline constexpr std::string_view kCursorProposedName = "Cursor-";
-inline constexpr std::string_view kCursorFilter = "*.bin";
 
 // Byte 8r + b holds row r, columns 4b to 4b + 3, the leftmost in bits 7-6.
 CursorBin PackCursorBin(const Pattern& pattern);

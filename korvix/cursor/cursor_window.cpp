@@ -307,7 +307,7 @@ void TForm3::Button1Click() {
 void TForm3::SaveCursorBin() {
     using namespace korvix::picture;
     SaveDialog1.fileName = Q(korvix::cursor::kCursorProposedName);
-    SaveDialog1.filter = Q(korvix::cursor::kCursorFilter);
+    SaveDialog1.filter = Q(korvix::picture::kOutputFilter);
     // The output-file choice of the converters: cancel shows nothing, an empty name "Error file's
     // name", ".bin" appended when the file name lacks it. Its start message is not shown here.
     const bool accepted = SaveDialog1.Execute(this);

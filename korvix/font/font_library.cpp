@@ -1,7 +1,6 @@
 #include "korvix/font/font_library.h"
 
 #include "korvix/font/hex_code.h"
-#include "korvix/picture/batch.h"
 #include "korvix/picture/output_file.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"

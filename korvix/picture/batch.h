@@ -18,12 +18,10 @@
 
 namespace korvix::picture {
 
-inline constexpr const char* kMsgFailToOpen = "Fail to Open the file";
 inline constexpr const char* kMsgInputPicture = "Please input picture!";
 inline constexpr const char* kMsgConvertOk = "Convert ok";
 inline constexpr const char* kFailToConvert = "Fail to convert ";
 inline constexpr const char* kProposedPictureName = "Picture-";
-inline constexpr const char* kOutputFilter = "*.bin";
 
 // The batch timer: the first tick 500 ms after a start, then 50 ms after each tick ended.
 inline constexpr int kFirstTickMs = 500;

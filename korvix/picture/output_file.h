@@ -22,6 +22,10 @@ inline constexpr const char* kMsgNotAccessible = "The file might not be accessib
 inline constexpr const char* kMsgErrorFileName = "Error file's name";
 inline constexpr const char* kMsgStartConvert = "Start to convert, please wait...";
 inline constexpr const char* kMsgOpenCreatError = "open Creat file error!\n";
+// The save dialog's filter of every converter's output bin.
+inline constexpr const char* kOutputFilter = "*.bin";
+// A chosen file that cannot be read (a picture, a GIF, a text, a slot file).
+inline constexpr const char* kMsgFailToOpen = "Fail to Open the file";
 
 // A code and the message the window shows for it (empty: show nothing).
 struct OutputResult {
