@@ -34,11 +34,7 @@ size_t LineCount(std::span<const uint8_t> bytes, ListFileKind kind) {
     size_t lines = 0;
     bool open = false;  // a line has begun and not ended
     if (kind == ListFileKind::Ansi) {
-        for (uint8_t b : bytes) {
-            lines += b == 0x0A ? 1 : 0;
-            open = b != 0x0A;
-        }
-        return lines + (open ? 1 : 0);
+        return platform::CountLfLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     const bool bigEndian = kind == ListFileKind::Utf16Be;
     for (size_t at = 2; at + 1 < bytes.size(); at += 2) {

@@ -2,8 +2,8 @@
 
 #include "korvix/flashimage/number_text.h"
 #include "platform/files/files.h"
+#include "platform/text/text.h"
 
-#include <algorithm>
 #include <array>
 
 namespace korvix::flashimage {
@@ -60,7 +60,8 @@ int ReadAddressList(const std::string& path, std::vector<std::string>& lines, Me
     }
     std::vector<uint8_t> bytes;
     if (!file.ReadToEnd(bytes, kAddressListByteLimit) ||
-        size_t(std::count(bytes.begin(), bytes.end(), uint8_t(0x0A))) > kAddressListLineLimit) {
+        platform::CountLfLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) >
+            kAddressListLineLimit) {
         messages.push_back("Open fail!");
         return -1;
     }

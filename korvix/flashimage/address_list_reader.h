@@ -14,7 +14,7 @@ namespace korvix::flashimage {
 inline constexpr size_t kAddressLineLimit = 1024;
 // Address lists larger than this are refused as unreadable.
 inline constexpr int64_t kAddressListByteLimit = 256LL * 1024 * 1024;
-// So are lists of more line feeds than this (far more than a head holds pictures, even for a GIF
+// So are lists of more lines than this (far more than a head holds pictures, even for a GIF
 // list with two line feeds an entry): each kept line becomes a string of its own.
 inline constexpr size_t kAddressListLineLimit = 512 * 1024;
 

@@ -3,7 +3,6 @@
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace korvix::flashimage {
@@ -122,13 +121,11 @@ int LoadCommandListFile(const std::string& path, std::vector<std::string>& entri
     if (!platform::ReadWholeFile(path, bytes, kMaxListFileBytes).ok()) {
         return kListFileFailed;
     }
-    const size_t lines = size_t(std::count(bytes.begin(), bytes.end(), uint8_t('\n'))) +
-                         (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
-    if (lines > kMaxCommandListLines) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (platform::CountLfLines(text) > kMaxCommandListLines) {
         return kListFileFailed;
     }
-    entries =
-        ParseCommandListText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    entries = ParseCommandListText(text);
     return kListFileOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -302,6 +303,11 @@ std::string Utf16ToCodePage(std::u16string_view utf16, int codePage) {
 
 std::u16string CodePageToUtf16(std::string_view bytes, int codePage) {
     return FromBytes(Convert(bytes, codePage, 1200));
+}
+
+size_t CountLfLines(std::string_view text) {
+    const size_t ended = size_t(std::count(text.begin(), text.end(), '\n'));
+    return ended + (text.empty() || text.back() == '\n' ? 0 : 1);
 }
 
 std::string HexUpper(uint64_t value, int digits) {

@@ -45,6 +45,10 @@ inline std::string AnsiToUtf8(std::string_view ansi) { return CodePageToUtf8(ans
 // 0-15 for a hexadecimal digit of either case, -1 for anything else.
 int HexDigitValue(char c);
 
+// The lines of 8-bit text split at LF: every LF ends one, and a last line without one counts too.
+// The list readers cap their files by it before they make an entry of every line.
+size_t CountLfLines(std::string_view text);
+
 // Upper-case hexadecimal with at least `digits` digits: HexUpper(0x25800, 8) is "00025800".
 std::string HexUpper(uint64_t value, int digits);
 
