@@ -88,3 +88,12 @@ function(korvix_subsystem)
     korvix_add_test(NAME ${S_NAME}_test SOURCES ${test_sources} LIBS ${libs_for_tests} ${S_TEST_LIBS})
   endif()
 endfunction()
+
+# korvix_use_picture_fixtures(test): the test program uses the picture tests' fixtures (encoded
+# pictures, temporary folders), which live in the picture folder's test sources.
+function(korvix_use_picture_fixtures target)
+  if(TARGET ${target})
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/korvix/picture/picture_fixtures_test.cpp)
+    target_link_libraries(${target} PRIVATE PNG::PNG JPEG::JPEG)
+  endif()
+endfunction()

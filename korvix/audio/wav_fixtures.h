@@ -1,11 +1,11 @@
 // Small WAV files built byte by byte for the audio tests.
 #pragma once
 
+#include "korvix/picture/picture_fixtures.h"
 #include "platform/files/files.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
@@ -91,23 +91,9 @@ inline Bytes WavFile(const Format& f, const Bytes& data) {
     return Concat({WavHead(f), Chunk("data", data), Chunk("LIST", Bytes(6, 0xEE))});
 }
 
-// A temporary folder removed with the object.
-class TempDir {
+// The picture tests' temporary folder, with the audio tests' file helpers.
+class TempDir : public picture::testing::TempFolder {
   public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "audio_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
     std::string Write(const std::string& name, const Bytes& bytes) const {
         const std::string path = File(name);
         EXPECT_TRUE(platform::WriteNewFile(
@@ -123,9 +109,6 @@ class TempDir {
         const Bytes bytes = Read(path);
         return std::string(bytes.begin(), bytes.end());
     }
-
-  private:
-    std::filesystem::path path_;
 };
 
 }  // namespace korvix::audio::test

@@ -1,10 +1,10 @@
 // For the combiner's tests: a fresh temporary folder with small byte files in it.
 #pragma once
 
+#include "korvix/picture/picture_fixtures.h"
 #include "platform/files/files.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -26,22 +26,9 @@ inline Bytes Runs(std::initializer_list<std::pair<uint8_t, size_t>> runs) {
     return bytes;
 }
 
-class TestFolder {
+// The picture tests' temporary folder, with the combiner's byte-file helpers.
+class TestFolder : public picture::testing::TempFolder {
   public:
-    TestFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "combine_XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        path_ = pattern;
-    }
-    ~TestFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TestFolder(const TestFolder&) = delete;
-    TestFolder& operator=(const TestFolder&) = delete;
-
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
     // Writes `count` bytes of `value` (a fresh file each time) and returns the path.
     std::string Write(const std::string& name, size_t count, uint8_t value) const {
         return Write(name, Bytes(count, value));
@@ -64,9 +51,6 @@ class TestFolder {
         const Bytes bytes = Read(path);
         return std::string(bytes.begin(), bytes.end());
     }
-
-  private:
-    std::string path_;
 };
 
 }  // namespace korvix::combine::testing
