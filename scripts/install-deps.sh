@@ -7,7 +7,7 @@ packages=(
   libpng-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev
   libopencc-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-zenhei
+  fonts-wqy-zenhei xfonts-wqy
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 
 #include "korvix/font/hex_code.h"
 #include "korvix/picture/output_file.h"
+#include "platform/chinese/chinese.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -42,6 +43,22 @@ std::string GlyphRefusal(const GlyphSettings& settings) {
     return size.width < 8 || size.height < 1 ? kMsgGlyphTooSmall : "";
 }
 
+// Empty when the table draws no mapped characters or its mapping loads; otherwise the refusal.
+// Without the mapping every glyph would be blank.
+std::string MappingRefusal(CodeTable table) {
+    if (table != CodeTable::GB2312 && table != CodeTable::TraditionalGB2312) {
+        return "";
+    }
+    const platform::ChineseMapping mapping = table == CodeTable::GB2312
+                                                 ? platform::ChineseMapping::ToSimplified
+                                                 : platform::ChineseMapping::ToTraditional;
+    if (platform::ChineseMappingLoads(mapping)) {
+        return "";
+    }
+    return std::string("The character mapping of ") + CodeTableName(table) + " cannot be loaded: OpenCC's " +
+           platform::ChineseMappingConfig(mapping) + " or its dictionaries are missing.";
+}
+
 }  // namespace
 
 const char* LibraryOkMessage(CodeTable table) {
@@ -66,7 +83,7 @@ std::string CheckLibrary(CodeTable table, UnicodeRange range, const GlyphSetting
     if (refusal.empty() && SlotCount(table, range) > kMaxLibraryBytes / size.bytes) {
         refusal = kMsgLibraryTooLarge;
     }
-    return refusal;
+    return refusal.empty() ? MappingRefusal(table) : refusal;
 }
 
 BuildResult BuildFontLibrary(CodeTable table, bool traditionalMode, UnicodeRange range,

@@ -46,7 +46,8 @@ enum class BuildResult { Built, Aborted };
 
 // The glyph checks made before a run renders anything: empty when the run may go on, otherwise
 // the message to show. A glyph of no bytes or wider or higher than kMaxGlyphSide is refused, so
-// is a library of more than 4 GiB.
+// is a library of more than 4 GiB, and a GB2312 or 繁体GB2312 library whose character mapping
+// cannot be loaded.
 std::string CheckLibrary(CodeTable table, UnicodeRange range, const GlyphSettings& settings);
 
 // Fills `library` (N x Sg bytes, zero tail) with the glyph of every code in slot order. After

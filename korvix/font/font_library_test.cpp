@@ -2,6 +2,7 @@
 
 #include "korvix/font/glyph_fakes.h"
 #include "korvix/picture/picture_fixtures.h"
+#include "platform/chinese/chinese.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -204,6 +205,43 @@ TEST_F(FontLibrary, GlyphSizesRefusedBeforeAnyGlyph) {
         EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(source.draws, 0);
         EXPECT_TRUE(host.dialogs.empty());
+    }
+}
+
+TEST_F(FontLibrary, MissingCharacterMappingRefusedBeforeAnyGlyph) {
+    using platform::ChineseMapping;
+    struct Case {
+        CodeTable table;
+        ChineseMapping mapping;
+        const char* config;
+        const char* message;
+    };
+    const Case kCases[] = {
+        {CodeTable::GB2312, ChineseMapping::ToSimplified, "t2s.json",
+         "The character mapping of GB2312 cannot be loaded: OpenCC's /nonexistent/t2s.json or its "
+         "dictionaries are missing."},
+        {CodeTable::TraditionalGB2312, ChineseMapping::ToTraditional, "s2t.json",
+         "The character mapping of 繁体GB2312 cannot be loaded: OpenCC's /nonexistent/s2t.json or its "
+         "dictionaries are missing."},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(CodeTableName(c.table));
+        host.messages.clear();
+        host.dialogs.clear();
+        const std::string bin = dir.File(std::string(c.config) + ".bin");
+        host.outputName = bin;
+        source.draws = 0;
+        platform::SetChineseMappingConfig(c.mapping, std::string("/nonexistent/") + c.config);
+        const RunResult refused = Generate(c.table);
+        // The other tables draw no mapped characters and still run.
+        EXPECT_EQ(Generate(CodeTable::UniCode, "0041", "0041"), RunResult::Written);
+        platform::SetChineseMappingConfig(c.mapping, c.config);
+        EXPECT_EQ(refused, RunResult::Refused);
+        ASSERT_FALSE(host.messages.empty());
+        EXPECT_EQ(host.messages.front(), c.message);
+        EXPECT_EQ(host.dialogs.size(), 1u);  // the UniCode run's only
+        EXPECT_EQ(source.draws, 1);
+        EXPECT_EQ(ReadBytes(bin).size(), 32u);  // the UniCode glyph alone
     }
 }
 

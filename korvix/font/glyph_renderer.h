@@ -20,11 +20,13 @@ inline constexpr const char* kDefaultFace = "宋体";
 inline constexpr int kDefaultPixelSize = 14;
 
 // "宋体" at 14 pixels. When that face is not installed, an installed CJK face stands in for it
-// (set up once per program as a font substitution, so a font dialog shows the same).
+// (set up once per program as a font substitution, so a font dialog shows the same); glyph sources
+// draw it from the bitmap strikes of an installed face at the sizes that have them.
 QFont DefaultGlyphFont();
 
 // Draws text into an image: a GlyphSource for the core. A font given in points is drawn at its
 // size in pixels at 96 dots per inch, and always fully hinted, so glyphs never depend on the screen.
+// The stand-in for a missing default face is drawn black and white from bitmap strikes where it can.
 class QtGlyphSource : public GlyphSource {
 public:
     QtGlyphSource(const QFont& font, QPoint textOffset);
@@ -43,6 +45,7 @@ private:
     void Resize(int width, int height);
 
     QFont font_;
+    QFont drawn_;  // font_, or the bitmap strikes that stand in for it
     QPoint offset_;
     int ascent_ = 0;
     QString text_;

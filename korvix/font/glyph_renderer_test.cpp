@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <vector>
@@ -94,6 +95,64 @@ TEST_F(RealRender, TheCharacterCellStartsAtTheTextOffset) {
         const unsigned a = unsigned(left[2 * row]) << 8 | left[2 * row + 1];
         const unsigned b = unsigned(right[2 * row]) << 8 | right[2 * row + 1];
         EXPECT_EQ(a >> 1, b) << "row " << row;
+    }
+}
+
+// Dense characters, and some whose ink the antialiased outlines of the stand-in pushed past the
+// bottom row (贵, 昊) or the right column (ぜ) of a 16 x 16 glyph at the text offset (2, 1).
+const char16_t* const kDenseAndTall[] = {u"\u554A", u"\u8B66", u"\u56CA", u"\uD7A3",
+                                         u"\u8D35", u"\u660A", u"\u305C"};  // 啊 警 囊 힣 贵 昊 ぜ
+
+TEST_F(RealRender, TheStandInIsDrawnBlackAndWhiteWithinTheGlyph) {
+    if (QFontDatabase::hasFamily(QString::fromUtf8(kDefaultFace))) {
+        GTEST_SKIP() << "the default face itself is installed";
+    }
+    const QString standIn = QFontInfo(DefaultGlyphFont()).family();
+    // The same face chosen by name in the font dialog is drawn antialiased, as any chosen face.
+    QFont byName(standIn);
+    byName.setPixelSize(kDefaultPixelSize);
+    GlyphRenderer chosen(byName, QPoint(2, 1));
+    const Bitmap& smooth = chosen.RenderGlyphGray(u"\u56CA", settings);
+    EXPECT_TRUE(std::any_of(smooth.pixels.begin(), smooth.pixels.end(), [](Colour c) {
+        return picture::RedOf(c) != 0 && picture::RedOf(c) != 255;
+    })) << standIn.toStdString();
+
+    // Black and white, and the strokes of the dense characters apart: antialiased ink packed at
+    // the limit 200 merges them into solid areas (58 to 77 solid 2 x 2 squares in 啊, 警, 囊).
+    for (const char16_t* text : kDenseAndTall) {
+        const std::u16string character(text);
+        SCOPED_TRACE(QString::fromStdU16String(character).toStdString());
+        const Bitmap& glyph = renderer.RenderGlyphGray(character, settings);
+        EXPECT_TRUE(std::all_of(glyph.pixels.begin(), glyph.pixels.end(), [](Colour c) {
+            return c == picture::MakeColour(0, 0, 0) || c == picture::MakeColour(255, 255, 255);
+        }));
+        const Bytes packed = Text(character);
+        EXPECT_GT(Ink(packed), 30);
+        const auto bit = [&](int x, int y) { return (packed[size_t(2 * y + x / 8)] >> (7 - x % 8)) & 1; };
+        int solid = 0;
+        for (int y = 0; y + 1 < 16; ++y) {
+            for (int x = 0; x + 1 < 16; ++x) {
+                solid += bit(x, y) & bit(x + 1, y) & bit(x, y + 1) & bit(x + 1, y + 1);
+            }
+        }
+        if (character != u"\uD7A3") {
+            EXPECT_LE(solid, 4);
+        }
+    }
+
+    // No ink falls past the 16 x 16 glyph: drawn into 24 x 24, rows and columns from 16 stay white.
+    settings.fontWidth = 24;
+    settings.fontHeight = 24;
+    for (const char16_t* text : kDenseAndTall) {
+        const Bitmap& glyph = renderer.RenderGlyphGray(text, settings);
+        for (int y = 0; y < glyph.height; ++y) {
+            for (int x = 0; x < glyph.width; ++x) {
+                if (x >= 16 || y >= 16) {
+                    ASSERT_EQ(glyph.At(x, y), picture::MakeColour(255, 255, 255))
+                        << QString::fromStdU16String(text).toStdString() << " at " << x << "," << y;
+                }
+            }
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/text/text.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QStringList>
 
@@ -19,21 +20,33 @@ constexpr double kGlyphDpi = 96.0;
 const char* const kStandInFaces[] = {
     "SimSun", "NSimSun", "WenQuanYi Zen Hei", "Noto Serif CJK SC", "Noto Sans CJK SC", "AR PL UMing CN"};
 
-void SubstituteDefaultFace() {
+// The named face draws its small sizes from bitmap strikes, black and white with one-pixel strokes.
+// So does this Song face, at 12 to 16 pixels; what it lacks (Hangul) comes from the second face,
+// also drawn black and white.
+const char* const kStrikeFaces[] = {"WenQuanYi Bitmap Song", "WenQuanYi Zen Hei Sharp"};
+
+// Sets up the stand-in when the default face is missing; true then.
+bool SubstituteDefaultFace() {
     const QString face = QString::fromUtf8(kDefaultFace);
     if (QFontDatabase::hasFamily(face)) {
-        return;
+        return false;
     }
     for (const char* standIn : kStandInFaces) {
         if (QFontDatabase::hasFamily(QString::fromLatin1(standIn))) {
             QFont::insertSubstitution(face, QString::fromLatin1(standIn));
-            return;
+            return true;
         }
     }
     const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
     if (!chinese.isEmpty()) {
         QFont::insertSubstitution(face, chinese.front());
     }
+    return true;
+}
+
+bool DefaultFaceStandsIn() {
+    static const bool missing = SubstituteDefaultFace();
+    return missing;
 }
 
 QColor ToQColor(Colour c) { return QColor(picture::RedOf(c), picture::GreenOf(c), picture::BlueOf(c)); }
@@ -41,8 +54,7 @@ QColor ToQColor(Colour c) { return QColor(picture::RedOf(c), picture::GreenOf(c)
 }  // namespace
 
 QFont DefaultGlyphFont() {
-    static const bool substituted = (SubstituteDefaultFace(), true);
-    (void)substituted;
+    DefaultFaceStandsIn();
     QFont font(QString::fromUtf8(kDefaultFace));
     font.setPixelSize(kDefaultPixelSize);
     return font;
@@ -60,11 +72,25 @@ void QtGlyphSource::SetFont(const QFont& font) {
     // The default hinting follows the screen (none on a scaled one); a fixed one keeps every
     // glyph's bits the same on any screen.
     font_.setHintingPreference(QFont::PreferFullHinting);
+    drawn_ = font_;
+    // The missing default face is drawn as it draws its small sizes, from bitmap strikes where a
+    // face with a strike of this size is installed. A face chosen by name is drawn as it is.
+    if (font_.family() == QString::fromUtf8(kDefaultFace) && DefaultFaceStandsIn()) {
+        QFont strike = font_;
+        strike.setFamilies({QString::fromLatin1(kStrikeFaces[0]), QString::fromLatin1(kStrikeFaces[1])});
+        strike.setStyleStrategy(QFont::StyleStrategy(strike.styleStrategy() | QFont::NoAntialias));
+        // A bitmap face matches its nearest strike; only one of this very size will do.
+        const QFontInfo matched(strike);
+        if (matched.family() == QString::fromLatin1(kStrikeFaces[0]) &&
+            matched.pixelSize() == font_.pixelSize()) {
+            drawn_ = strike;
+        }
+    }
     if (painter_) {
-        painter_->setFont(font_);
+        painter_->setFont(drawn_);
     }
     // Pixel-sized, so the metrics are the same on every device.
-    ascent_ = QFontMetrics(font_).ascent();
+    ascent_ = QFontMetrics(drawn_).ascent();
 }
 
 void QtGlyphSource::Resize(int width, int height) {
@@ -74,7 +100,7 @@ void QtGlyphSource::Resize(int width, int height) {
         return;
     }
     painter_ = std::make_unique<QPainter>(&image_);
-    painter_->setFont(font_);
+    painter_->setFont(drawn_);
 }
 
 void QtGlyphSource::DrawText(std::u16string_view text, int width, int height, Palette palette,

@@ -2,7 +2,10 @@
 
 #include "platform/text/text.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <opencc.h>
 #include <string>
 
@@ -42,14 +45,33 @@ private:
     opencc_t od_;
 };
 
-const Converter& ToSimplified() {
-    static thread_local Converter converter("t2s.json");
-    return converter;
+// The configuration of each mapping, and a count of its changes by which every thread sees that
+// its loaded converter is out of date.
+struct Configs {
+    std::mutex mutex;
+    std::string names[2] = {"t2s.json", "s2t.json"};
+    std::atomic<unsigned> generation{0};
+};
+
+Configs& TheConfigs() {
+    static Configs configs;
+    return configs;
 }
 
-const Converter& ToTraditional() {
-    static thread_local Converter converter("s2t.json");
-    return converter;
+const Converter& ConverterFor(ChineseMapping mapping) {
+    struct Loaded {
+        unsigned generation = 0;
+        std::unique_ptr<Converter> converter;
+    };
+    static thread_local Loaded loaded[2];
+    Loaded& entry = loaded[int(mapping)];
+    const unsigned generation = TheConfigs().generation.load(std::memory_order_acquire);
+    if (!entry.converter || entry.generation != generation) {
+        entry.converter.reset();  // closed before the new one opens
+        entry.converter = std::make_unique<Converter>(ChineseMappingConfig(mapping).c_str());
+        entry.generation = generation;
+    }
+    return *entry.converter;
 }
 
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -91,8 +113,27 @@ std::u16string MapEach(std::u16string_view text, const Converter& converter, boo
 
 }  // namespace
 
-std::u16string MapToSimplified(std::u16string_view text) { return MapEach(text, ToSimplified(), true); }
+std::u16string MapToSimplified(std::u16string_view text) {
+    return MapEach(text, ConverterFor(ChineseMapping::ToSimplified), true);
+}
 
-std::u16string MapToTraditional(std::u16string_view text) { return MapEach(text, ToTraditional(), false); }
+std::u16string MapToTraditional(std::u16string_view text) {
+    return MapEach(text, ConverterFor(ChineseMapping::ToTraditional), false);
+}
+
+bool ChineseMappingLoads(ChineseMapping mapping) { return ConverterFor(mapping).ok(); }
+
+std::string ChineseMappingConfig(ChineseMapping mapping) {
+    Configs& configs = TheConfigs();
+    std::lock_guard<std::mutex> lock(configs.mutex);
+    return configs.names[int(mapping)];
+}
+
+void SetChineseMappingConfig(ChineseMapping mapping, std::string config) {
+    Configs& configs = TheConfigs();
+    std::lock_guard<std::mutex> lock(configs.mutex);
+    configs.names[int(mapping)] = std::move(config);
+    configs.generation.fetch_add(1, std::memory_order_release);
+}
 
 }  // namespace platform

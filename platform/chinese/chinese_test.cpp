@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -34,6 +35,26 @@ TEST(Chinese, Gb2312CharactersStaySimplified) {
     for (std::u16string c : {u"\u4E7E", u"\u5F8C", u"\u65BC", u"\u9EBD"}) {
         EXPECT_EQ(MapToSimplified(c), c);
     }
+}
+
+TEST(Chinese, AMappingThatCannotLoadIsReportedAndMapsNothing) {
+    EXPECT_TRUE(ChineseMappingLoads(ChineseMapping::ToSimplified));
+    EXPECT_TRUE(ChineseMappingLoads(ChineseMapping::ToTraditional));
+    EXPECT_EQ(ChineseMappingConfig(ChineseMapping::ToSimplified), "t2s.json");
+    EXPECT_EQ(ChineseMappingConfig(ChineseMapping::ToTraditional), "s2t.json");
+
+    // Set while this thread holds a loaded converter: it loads anew, and so does a fresh thread.
+    SetChineseMappingConfig(ChineseMapping::ToSimplified, "/nonexistent/t2s.json");
+    EXPECT_FALSE(ChineseMappingLoads(ChineseMapping::ToSimplified));
+    EXPECT_EQ(MapToSimplified(u"\u83EF"), u"");
+    EXPECT_EQ(MapToTraditional(u"\u534E"), u"\u83EF");  // the other mapping is untouched
+    bool loadsElsewhere = true;
+    std::thread([&] { loadsElsewhere = ChineseMappingLoads(ChineseMapping::ToSimplified); }).join();
+    EXPECT_FALSE(loadsElsewhere);
+
+    SetChineseMappingConfig(ChineseMapping::ToSimplified, "t2s.json");
+    EXPECT_TRUE(ChineseMappingLoads(ChineseMapping::ToSimplified));
+    EXPECT_EQ(MapToSimplified(u"\u83EF"), u"\u534E");
 }
 
 }  // namespace

@@ -40,6 +40,10 @@ bool FontDialog::Execute(QWidget* parent) {
         return false;
     }
     QFont result = *chosen;
+    // The face shown for a missing one, confirmed, stays the face it stands in for.
+    if (result.family() == shown.family() && shown.family() != font.family()) {
+        result.setFamily(font.family());
+    }
     const double points = result.pointSizeF();
     if (points > 0) {
         // The dialog lists whole points, so 14 pixels show as 11 points, which are 15 pixels.

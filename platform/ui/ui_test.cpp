@@ -139,10 +139,23 @@ TEST_F(UiTest, FontDialogShowsPointsAndReturnsPixels) {
         };
         EXPECT_TRUE(dialog.Execute(nullptr));
         EXPECT_EQ(dialog.font.pixelSize(), c.pixels) << c.points;
+        EXPECT_EQ(dialog.font.family(), QStringLiteral("No Such Face"));  // the stand-in, confirmed
     }
     dialog.responder = [](const FontDialog&) { return std::optional<QFont>(); };
     EXPECT_FALSE(dialog.Execute(nullptr));
     EXPECT_EQ(dialog.font.pixelSize(), 15);
+    // Another face is taken as chosen.
+    const QStringList families = QFontDatabase::families();
+    const auto other = std::find_if(families.begin(), families.end(),
+                                    [&](const QString& f) { return f != shown.family(); });
+    ASSERT_NE(other, families.end());
+    dialog.responder = [&](const FontDialog& d) -> std::optional<QFont> {
+        QFont f = d.ShownFont();
+        f.setFamily(*other);
+        return f;
+    };
+    EXPECT_TRUE(dialog.Execute(nullptr));
+    EXPECT_EQ(dialog.font.family(), *other);
 }
 
 TEST_F(UiTest, TextComboBoxShowsTextWithNoItemChosen) {
