@@ -225,13 +225,16 @@ std::string ToLittleEndianBytes(std::u16string_view s) {
 
 std::string Convert(std::string_view in, int from, int to);
 
+// A two-byte code with its lead byte high.
+uint16_t TwoByteCode(std::string_view bytes) { return uint16_t(uint8_t(bytes[0]) << 8 | uint8_t(bytes[1])); }
+
 // What code page 936 makes of one unit that glibc's CP936 refuses (`from` or `to` is 936): the
 // private-use characters of kCp936PrivateUse both ways, else GB18030's two-byte codes; empty where
 // code page 936 has no such character. `question` is "?" in the target.
 std::string Cp936Fallback(std::string_view unit, int from, int to, const std::string& question) {
     if (from == 936) {
         if (unit.size() == 2) {
-            const char16_t c = Cp936PrivateUseOf(uint16_t(uint8_t(unit[0]) << 8 | uint8_t(unit[1])));
+            const char16_t c = Cp936PrivateUseOf(TwoByteCode(unit));
             if (c != 0) {
                 return Convert(ToLittleEndianBytes(std::u16string_view(&c, 1)), 1200, to);
             }
@@ -246,7 +249,7 @@ std::string Cp936Fallback(std::string_view unit, int from, int to, const std::st
         }
     }
     std::string alt = Convert(unit, from, 54936);
-    const bool held = alt.size() == 2 && Cp936PrivateUseOf(uint16_t(uint8_t(alt[0]) << 8 | uint8_t(alt[1]))) == 0;
+    const bool held = alt.size() == 2 && Cp936PrivateUseOf(TwoByteCode(alt)) == 0;
     return held ? alt : std::string();
 }
 
