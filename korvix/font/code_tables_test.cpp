@@ -3,6 +3,7 @@
 #include "platform/text/text.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <stdlib.h>
 #include <string>
 #include <utility>
@@ -110,18 +111,8 @@ TEST_F(CodeTables, EveryCodeDrawsItsOwnCharacterOrQuestionMark) {
         return text != u"?" &&
                platform::CodePageToUtf16(platform::Utf16ToCodePage(text, codePage), codePage) == text;
     };
-    // GBK: the code's character, which the code page writes back as the same two bytes (the euro
-    // sign, also at A2E3, as its single byte 0x80); "?" where the code page defines none.
+    // GBK: Gb2312AndGbkCodesReadAsCodePage936Defines.
     const UnicodeRange none;
-    for (int64_t slot = 0; slot < CodeCount(CodeTable::GBK, none); ++slot) {
-        const uint16_t code = CodeInSlot(CodeTable::GBK, none, slot);
-        const std::u16string text = CharacterForCode(CodeTable::GBK, false, code).text;
-        ASSERT_FALSE(text.empty()) << std::hex << code;
-        if (text != u"?") {
-            const std::string form = platform::Utf16ToCodePage(text, 936);
-            ASSERT_EQ(form, form.size() == 1 ? "\x80" : bytes(code)) << std::hex << code;
-        }
-    }
     // GB2312: the code's own character stays itself; 繁体GB2312 draws one character for it.
     for (int64_t slot = 0; slot < CodeCount(CodeTable::GB2312, none); ++slot) {
         const uint16_t code = CodeInSlot(CodeTable::GB2312, none, slot);
@@ -142,6 +133,86 @@ TEST_F(CodeTables, EveryCodeDrawsItsOwnCharacterOrQuestionMark) {
     }
     EXPECT_GT(missing, 0);
     EXPECT_LT(missing, 1000);
+}
+
+// Every code of the GB2312 and GBK tables against code page 936's mapping, worked out here on its
+// own: glibc's CP936 for the codes it holds; every other code is a private-use character, the
+// user-defined areas AAA1-AFFE, F8A1-FEFE and A140-A7A0 from U+E000 on, then the remaining codes
+// in code order from U+E766 on. Code page 936 writes each character back as its code; a lead byte
+// before 0x7F is "?" and the 0x7F is read on its own.
+TEST_F(CodeTables, Gb2312AndGbkCodesReadAsCodePage936Defines) {
+    iconv_t cd = iconv_open("UTF-16LE", "CP936");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    auto glibc = [cd](uint16_t code) -> char16_t {
+        char in[2] = {char(code >> 8), char(code & 0xFF)};
+        char out[8];
+        char* src = in;
+        char* dst = out;
+        size_t srcLeft = 2;
+        size_t dstLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == size_t(-1) || dstLeft != sizeof out - 2) {
+            return 0;
+        }
+        return char16_t(uint8_t(out[0]) | uint8_t(out[1]) << 8);
+    };
+    std::vector<char16_t> reference(0x10000, 0);
+    char16_t next = 0xE000;
+    auto area = [&](int firstLead, int lastLead, int firstTrail, int lastTrail) {
+        for (int lead = firstLead; lead <= lastLead; ++lead) {
+            for (int trail = firstTrail; trail <= lastTrail; ++trail) {
+                if (trail != 0x7F) {
+                    reference[size_t(lead << 8 | trail)] = next++;
+                }
+            }
+        }
+    };
+    area(0xAA, 0xAF, 0xA1, 0xFE);
+    area(0xF8, 0xFE, 0xA1, 0xFE);
+    area(0xA1, 0xA7, 0x40, 0xA0);
+    ASSERT_EQ(next, 0xE766);
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const uint16_t code = uint16_t(lead << 8 | trail);
+            const char16_t held = trail == 0x7F ? 0 : glibc(code);
+            if (reference[code] != 0) {
+                ASSERT_EQ(held, 0) << std::hex << code;  // the user-defined areas are not in glibc's table
+            } else if (trail != 0x7F) {
+                reference[code] = held != 0 ? held : next++;
+            }
+        }
+    }
+    iconv_close(cd);
+    EXPECT_EQ(next, 0xE865);
+    // Some of these by their known values: codes that GB18030's revisions moved (A6D9 is U+FE10
+    // there, FE51 U+20087, A8BC U+1E3F), those it gave standard characters from the start (A2E3
+    // the euro sign, A8BF U+01F9, A989 U+303E, FE50 U+2E81), and the user-defined areas.
+    const std::pair<uint16_t, char16_t> kKnown[] = {
+        {0xA6D9, 0xE78D}, {0xA6ED, 0xE795}, {0xA6F3, 0xE796}, {0xA8BC, 0xE7C7}, {0xFE51, 0xE816},
+        {0xFE52, 0xE817}, {0xFE53, 0xE818}, {0xFE59, 0xE81E}, {0xFE61, 0xE826}, {0xFE66, 0xE82B},
+        {0xFE67, 0xE82C}, {0xFE6C, 0xE831}, {0xFE6D, 0xE832}, {0xFE76, 0xE83B}, {0xFE7E, 0xE843},
+        {0xFE90, 0xE854}, {0xFE91, 0xE855}, {0xFEA0, 0xE864}, {0xA2E3, 0xE76C}, {0xA8BF, 0xE7C8},
+        {0xA989, 0xE7E7}, {0xFE50, 0xE815}, {0xAAA1, 0xE000}, {0xF8A1, 0xE234}, {0xA140, 0xE4C6},
+        {0xA2AB, 0xE766}, {0xB0A1, 0x554A}, {0x8140, 0x4E02},
+    };
+    for (const auto& [code, character] : kKnown) {
+        EXPECT_EQ(reference[code], character) << std::hex << code;
+    }
+
+    const UnicodeRange none;
+    for (CodeTable table : {CodeTable::GB2312, CodeTable::GBK}) {
+        for (int64_t slot = 0; slot < CodeCount(table, none); ++slot) {
+            const uint16_t code = CodeInSlot(table, none, slot);
+            const std::u16string text = CharacterForCode(CodeTable::GBK, false, code).text;
+            if ((code & 0xFF) == 0x7F) {
+                ASSERT_EQ(text, u"?\x7F") << std::hex << code;
+                continue;
+            }
+            ASSERT_EQ(text, std::u16string(1, reference[code])) << std::hex << code;
+            ASSERT_EQ(platform::Utf16ToCodePage(text, 936), (std::string{char(code >> 8), char(code & 0xFF)}))
+                << std::hex << code;
+        }
+    }
 }
 
 TEST_F(CodeTables, CharacterForCode) {

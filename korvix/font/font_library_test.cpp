@@ -365,6 +365,17 @@ TEST_F(StringFont, HeaderCodesAndGlyphs) {
                Glyph('A', 0),
                Glyph(0x20AC, 1),
                Glyph('B', 2)})},
+        // 0xFF, and a lead byte before a digit or a line feed, are each one "?": the next byte stays.
+        {"lone lead bytes",
+         "\xFF" "A\x81" "5\xB2\nB",
+         Join({Header(0, 6, 16, 16),
+               {0, '?', 0, 'A', 0, '?', 0, '5', 0, '?', 0, 'B'},
+               Glyph('?', 0),
+               Glyph('A', 1),
+               Glyph('?', 2),
+               Glyph('5', 3),
+               Glyph('?', 4),
+               Glyph('B', 5)})},
         {"up to NUL", std::string("A\0B", 3), Join({Header(0, 1, 16, 16), {0x00, 0x41}, Glyph('A', 0)})},
     };
     for (const Case& c : kCases) {

@@ -141,7 +141,14 @@ size_t Utf8CharLength(unsigned char lead) {
     return 1;
 }
 
-// Length of the unit to skip when `from` cannot convert the bytes at `p`.
+// Code pages 936 and 950 pair a lead byte 0x81-0xFE only with a trail byte 0x40-0xFE other than
+// 0x7F (950 defines characters for the trails 0x40-0x7E and 0xA1-0xFE only, but its table takes
+// 0x80-0xA0 behind a lead byte as one undefined code too).
+bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+
+// Length of the unit to skip when `from` cannot convert the bytes at `p`. In a double-byte code
+// page a lead byte without a trail byte behind it is a unit of its own, so the byte after it is
+// read anew (a digit or a line feed is never lost); 0x80 and 0xFF are single bytes.
 size_t UnitLength(int from, const char* p, size_t left) {
     size_t n = 1;
     if (from == 65001) {
@@ -154,10 +161,96 @@ size_t UnitLength(int from, const char* p, size_t left) {
                 n = 4;
             }
         }
-    } else if (static_cast<unsigned char>(*p) >= 0x81 && left >= 2) {
-        n = 2;  // a lead byte of a double-byte code page
+    } else {
+        const unsigned char lead = static_cast<unsigned char>(*p);
+        if (lead >= 0x81 && lead <= 0xFE && left >= 2 && IsTrailByte(static_cast<unsigned char>(p[1]))) {
+            n = 2;
+        }
     }
     return n < left ? n : left;
+}
+
+// Codes that code page 936 maps to private-use characters but glibc's GB18030 to the characters
+// GB18030 gives them (the euro at A2E3, vertical forms, radicals, ideographs of later Unicode
+// versions and outside the BMP). Every other code that glibc's CP936 refuses (the user-defined
+// areas and the rest of the private-use layout) GB18030 maps as code page 936 does.
+struct PrivateUseRun {
+    uint16_t firstCode;
+    uint16_t lastCode;
+    char16_t firstCharacter;
+};
+constexpr PrivateUseRun kCp936PrivateUse[] = {
+    {0xA2E3, 0xA2E3, 0xE76C}, {0xA6D9, 0xA6DF, 0xE78D}, {0xA6EC, 0xA6ED, 0xE794},
+    {0xA6F3, 0xA6F3, 0xE796}, {0xA8BC, 0xA8BC, 0xE7C7}, {0xA8BF, 0xA8BF, 0xE7C8},
+    {0xA989, 0xA995, 0xE7E7}, {0xFE50, 0xFE7E, 0xE815}, {0xFE80, 0xFEA0, 0xE844},
+};
+
+// Code page 936's private-use character for a code of kCp936PrivateUse, 0 for any other code.
+char16_t Cp936PrivateUseOf(uint16_t code) {
+    for (const PrivateUseRun& run : kCp936PrivateUse) {
+        if (code >= run.firstCode && code <= run.lastCode) {
+            return char16_t(run.firstCharacter + (code - run.firstCode));
+        }
+    }
+    return 0;
+}
+
+// The code of kCp936PrivateUse that code page 936 gives a private-use character, 0 for none.
+uint16_t Cp936CodeOfPrivateUse(char16_t c) {
+    for (const PrivateUseRun& run : kCp936PrivateUse) {
+        if (c >= run.firstCharacter && c <= run.firstCharacter + (run.lastCode - run.firstCode)) {
+            return uint16_t(run.firstCode + (c - run.firstCharacter));
+        }
+    }
+    return 0;
+}
+
+std::u16string FromBytes(const std::string& bytes) {
+    std::u16string s(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < s.size(); ++i) {
+        s[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    return s;
+}
+
+std::string ToLittleEndianBytes(std::u16string_view s) {
+    std::string bytes(s.size() * 2, '\0');
+    for (size_t i = 0; i < s.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(s[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(s[i] >> 8);
+    }
+    return bytes;
+}
+
+std::string Convert(std::string_view in, int from, int to);
+
+// A two-byte code with its lead byte high.
+uint16_t TwoByteCode(std::string_view bytes) { return uint16_t(uint8_t(bytes[0]) << 8 | uint8_t(bytes[1])); }
+
+// What code page 936 makes of one unit that glibc's CP936 refuses (`from` or `to` is 936): the
+// private-use characters of kCp936PrivateUse both ways, else GB18030's two-byte codes; empty where
+// code page 936 has no such character. `question` is "?" in the target.
+std::string Cp936Fallback(std::string_view unit, int from, int to, const std::string& question) {
+    if (from == 936) {
+        if (unit.size() == 2) {
+            const char16_t c = Cp936PrivateUseOf(TwoByteCode(unit));
+            if (c != 0) {
+                return Convert(ToLittleEndianBytes(std::u16string_view(&c, 1)), 1200, to);
+            }
+        }
+        std::string alt = Convert(unit, 54936, to);
+        return alt == question ? std::string() : alt;
+    }
+    const std::u16string character = FromBytes(Convert(unit, from, 1200));
+    if (character.size() == 1) {
+        if (const uint16_t code = Cp936CodeOfPrivateUse(character[0])) {
+            return {char(code >> 8), char(code & 0xFF)};
+        }
+    }
+    std::string alt = Convert(unit, from, 54936);
+    const bool held = alt.size() == 2 && Cp936PrivateUseOf(TwoByteCode(alt)) == 0;
+    return held ? alt : std::string();
 }
 
 // Converts `in` from one code page to another; what the target cannot hold becomes "?".
@@ -188,10 +281,9 @@ std::string Convert(std::string_view in, int from, int to) {
         size_t unit = UnitLength(from, src, srcLeft);
         std::string replacement = question;
         if (from == 936 || to == 936) {
-            // The user-defined areas of code page 936 are known to GB18030 only.
-            std::string alt = Convert(std::string_view(src, unit), from == 936 ? 54936 : from, to == 936 ? 54936 : to);
-            if (!alt.empty() && alt != question && (to != 936 || alt.size() == 2)) {
-                replacement = alt;
+            std::string alt = Cp936Fallback(std::string_view(src, unit), from, to, question);
+            if (!alt.empty()) {
+                replacement = std::move(alt);
             }
         }
         if (out.size() - used < replacement.size()) {
@@ -210,24 +302,6 @@ std::string Convert(std::string_view in, int from, int to) {
     used = out.size() - dstLeft;
     out.resize(used);
     return out;
-}
-
-std::u16string FromBytes(const std::string& bytes) {
-    std::u16string s(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < s.size(); ++i) {
-        s[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    }
-    return s;
-}
-
-std::string ToLittleEndianBytes(std::u16string_view s) {
-    std::string bytes(s.size() * 2, '\0');
-    for (size_t i = 0; i < s.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(s[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(s[i] >> 8);
-    }
-    return bytes;
 }
 
 }  // namespace

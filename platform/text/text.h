@@ -28,8 +28,9 @@ int AnsiCodePage();
 // 1028 for zh_TW, 3076 for zh_HK, 5124 for zh_MO, 2052 otherwise.
 int SystemDefaultLcid();
 
-// Conversions through iconv; characters the target cannot hold become "?".
-// Supported code pages: 936 (with GB18030 for its user-defined areas), 950, 1200 (UTF-16LE),
+// Conversions through iconv; characters the target cannot hold become "?", and in 936 and 950 a
+// lead byte without a trail byte is one "?" of its own. Supported code pages: 936 (its user-defined
+// areas and other private-use characters as code page 936 maps them), 950, 1200 (UTF-16LE),
 // 1201 (UTF-16BE), 65001 (UTF-8).
 std::string Utf8ToCodePage(std::string_view utf8, int codePage);
 std::string CodePageToUtf8(std::string_view bytes, int codePage);

@@ -71,6 +71,66 @@ TEST(CodePages, ConvertsBothWaysAndMarksWhatCannotBeHeld) {
     EXPECT_EQ(platform::Utf8ToCodePage("\xEE\x80\x80", 936), "\xAA\xA1");
 }
 
+TEST(CodePages, ALeadByteWithoutItsTrailByteIsOneUnknownCharacter) {
+    // A lead byte 0x81-0xFE pairs only with a trail byte 0x40-0xFE other than 0x7F; otherwise it
+    // alone becomes "?" and the next byte is read on its own. 0x80 and 0xFF are single bytes.
+    struct Case {
+        int codePage;
+        std::string bytes;
+        std::string utf8;
+    };
+    const Case kCases[] = {
+        {936, "\xFF" "A", "?A"},
+        {936, "\x81" "5", "?5"},
+        {936, "\xA1\nB", "?\nB"},
+        {936, "\xD6\x7F" "A", "?\x7F" "A"},
+        {936, "\xD6\xFF" "A", "??A"},
+        {936, "\xD6\x30\xD6\xD0", "?0中"},
+        {936, "\x80" "A", "€A"},
+        {936, "\xA1\x80" "A", "\xEE\x94\x85" "A"},  // A180, a user-defined code, is U+E505
+        {936, "\xD6", "?"},
+        {950, "\xFF" "A", "?A"},
+        {950, "\xA4" "5", "?5"},
+        {950, "\xA4\r\n", "?\r\n"},
+        {950, "\xA4\x7F" "A", "?\x7F" "A"},
+        {950, "\xA4\x80" "A", "?A"},  // an undefined code
+        {950, "\xA4\xFF" "A", "??A"},
+        {950, "\x80" "A", "\xC2\x80" "A"},  // 0x80 is U+0080 in 950
+        {950, "\xA4\xA4\xA4\xE5", "中文"},
+        {950, "\x81\x40" "A", "?A"},  // a user-defined code that iconv's table lacks
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(platform::CodePageToUtf8(c.bytes, c.codePage), c.utf8) << c.codePage << " " << c.bytes;
+    }
+    EXPECT_EQ(platform::CodePageToUtf16("\xFF" "A", 936), u"?A");
+}
+
+TEST(CodePages, PrivateUseCharactersOfCodePage936) {
+    // Code page 936 keeps private-use characters for codes that GB18030's revisions gave standard
+    // characters (A6D9 is U+FE10 there, FE51 U+20087, A2E3 the euro sign).
+    struct Case {
+        std::string code;
+        char16_t character;
+    };
+    const Case kCases[] = {
+        {"\xA6\xD9", 0xE78D}, {"\xA6\xDF", 0xE793}, {"\xA6\xEC", 0xE794}, {"\xA6\xF3", 0xE796},
+        {"\xA8\xBC", 0xE7C7}, {"\xA8\xBF", 0xE7C8}, {"\xA9\x89", 0xE7E7}, {"\xA9\x95", 0xE7F3},
+        {"\xA2\xE3", 0xE76C}, {"\xFE\x50", 0xE815}, {"\xFE\x51", 0xE816}, {"\xFE\x7E", 0xE843},
+        {"\xFE\x80", 0xE844}, {"\xFE\x91", 0xE855}, {"\xFE\xA0", 0xE864},
+        // The user-defined areas and the rest of the private-use layout.
+        {"\xAA\xA1", 0xE000}, {"\xF8\xA1", 0xE234}, {"\xFE\xFE", 0xE4C5}, {"\xA1\x40", 0xE4C6},
+        {"\xA7\xA0", 0xE765}, {"\xA2\xAB", 0xE766}, {"\xA6\xC0", 0xE78C}, {"\xD7\xFE", 0xE814},
+    };
+    for (const Case& c : kCases) {
+        const std::u16string character(1, c.character);
+        EXPECT_EQ(platform::CodePageToUtf16(c.code, 936), character) << std::hex << int(c.character);
+        EXPECT_EQ(platform::Utf16ToCodePage(character, 936), c.code) << std::hex << int(c.character);
+    }
+    // The characters GB18030 now gives those codes are not in code page 936.
+    EXPECT_EQ(platform::Utf8ToCodePage("\uFE10\U00020087\u01F9\u1E3F\u2E81\u9FB4", 936), "??????");
+    EXPECT_EQ(platform::Utf8ToCodePage("\u20AC", 936), "\x80");
+}
+
 TEST(CodePages, Utf16RoundTripKeepsSurrogatePairs) {
     std::u16string u = platform::Utf8ToUtf16("A中😀");
     ASSERT_EQ(u.size(), 4u);
