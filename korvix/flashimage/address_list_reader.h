@@ -34,9 +34,9 @@ std::string AddressListPathOf(const std::string& folder, std::string_view binNam
 // The kept lines of an address list: LF ends a line, TAB adds four spaces, bytes 0x20 to 0x7F stay,
 // every other byte (CR, control bytes, 0x80 to 0xFF) is dropped; a line keeps at most 1024
 // characters; empty lines are dropped; a last line without LF is kept when not empty.
-// Stored compactly, so a list costs no more than its file whatever its lines: the file's own
-// storage keeps the bytes that stay (TABs still as TABs) one line after another, with where each
-// line ends; a line gets its spaces when it is read.
+// Stored compactly, so a list costs about its file's size whatever its lines: the file's own
+// storage keeps the bytes that stay (TABs still as TABs) one line after another, with 4 bytes for
+// where each line ends; a line gets its spaces when it is read.
 class AddressListLines {
 public:
     AddressListLines() = default;
@@ -54,6 +54,7 @@ private:
 };
 static_assert(kAddressListByteLimit < (int64_t{1} << 32), "line ends are 32 bits");
 
+// The kept lines of a copy of the bytes.
 AddressListLines SplitAddressListLines(std::string_view bytes);
 
 // Reads the list into `lines`. 0 when the file held at least one byte; 1 when it is empty, missing
