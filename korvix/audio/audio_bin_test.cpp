@@ -18,6 +18,9 @@ namespace {
 using namespace korvix::audio;
 using namespace korvix::audio::test;
 using korvix::picture::OutputFile;
+using korvix::picture::testing::BlockedList;
+using korvix::picture::testing::LeftAsTheyWere;
+using korvix::picture::testing::MakeBlockedLists;
 
 TEST(AudioParameterBlock, SixLinesWithCrLf) {
     EXPECT_EQ(AudioParameterBlock("/w/tone.wav", kLeftChannel, k8Bits, 22050, 4, 5000),
@@ -163,6 +166,19 @@ TEST_F(AudioBinTest, FailuresStopWithTheirMessageAndNoOk) {
         EXPECT_EQ(host.asked.size(), c.asked ? 1u : 0u);
         EXPECT_FALSE(platform::PathExists(dir.File("Wav-x.bin")));
         EXPECT_FALSE(platform::PathExists(dir.File("Wav-x-Addr.txt")));
+    }
+}
+
+TEST_F(AudioBinTest, AnOldListThatCannotBeRemovedLeavesBothFilesAsTheyWere) {
+    const WavReading wav = Load("in.wav", WavFile({}, Pattern(16)));
+    for (const BlockedList& blocked : MakeBlockedLists(dir)) {
+        SCOPED_TRACE(blocked.why);
+        host = FakeHost{};
+        host.answer = blocked.typed;
+        EXPECT_EQ(Convert(wav, kLeftChannel, k8Bits, 0), kAudioBinWriteFailed);
+        EXPECT_EQ(host.messages, (std::vector<std::string>{"Start to convert, please wait...",
+                                                           "The file might not be accessibl."}));
+        EXPECT_TRUE(LeftAsTheyWere(blocked));
     }
 }
 

@@ -15,11 +15,7 @@ bool IsNumberCharacter(char c) {
            c == 'x';
 }
 
-void AddToLine(std::string& line, char c) {
-    if (line.size() < kAddressLineLimit) {
-        line.push_back(c);
-    }
-}
+constexpr size_t kTabSpaces = 4;
 
 }  // namespace
 
@@ -28,32 +24,46 @@ std::string AddressListPathOf(const std::string& folder, std::string_view binNam
     return folder + std::string(binName.substr(0, cut)) + "-Addr.txt";
 }
 
-std::vector<std::string> SplitAddressListLines(std::string_view bytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
+AddressListLines::AddressListLines(std::vector<uint8_t> fileBytes) : kept_(std::move(fileBytes)) {
+    const auto* text = reinterpret_cast<const char*>(kept_.data());
+    ends_.reserve(platform::CountLfLines(std::string_view(text, kept_.size())));
+    // Compacted in place: a byte that stays is never written ahead of where it was read.
+    uint8_t* bytes = kept_.data();
+    size_t end = 0;
+    size_t lineStart = 0;
+    size_t width = 0;  // the line's characters once its TABs are spaces
+    for (size_t i = 0; i < kept_.size(); ++i) {
+        const uint8_t c = bytes[i];
         if (c == 0x0A) {
-            if (!line.empty()) {
-                lines.push_back(std::move(line));
+            if (end > lineStart) {
+                ends_.push_back(uint32_t(end));
+                lineStart = end;
             }
-            line.clear();
-        } else if (c == 0x09) {
-            for (int i = 0; i < 4; ++i) {
-                AddToLine(line, ' ');
-            }
-        } else if (c >= 0x20 && c <= 0x7F) {
-            AddToLine(line, ch);
+            width = 0;
+        } else if ((c == 0x09 || (c >= 0x20 && c <= 0x7F)) && width < kAddressLineLimit) {
+            // A TAB that only partly fits is cut when the line is read.
+            bytes[end++] = c;
+            width += c == 0x09 ? kTabSpaces : 1;
         }
     }
-    if (!line.empty()) {
-        lines.push_back(std::move(line));
+    if (end > lineStart) {
+        ends_.push_back(uint32_t(end));
     }
-    return lines;
+    kept_.resize(end);
 }
 
-int ReadAddressList(const std::string& path, std::vector<std::string>& lines, MessageList& messages) {
-    lines.clear();
+std::string AddressListLines::operator[](size_t i) const {
+    const size_t begin = i == 0 ? 0 : ends_[i - 1];
+    const std::string_view line(reinterpret_cast<const char*>(kept_.data()) + begin, ends_[i] - begin);
+    return platform::ExpandTabs(line, kTabSpaces, kAddressLineLimit);
+}
+
+AddressListLines SplitAddressListLines(std::string_view bytes) {
+    return AddressListLines(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+int ReadAddressList(const std::string& path, AddressListLines& lines, MessageList& messages) {
+    lines = {};
     platform::File file;
     if (!file.Open(path, platform::OpenMode::ReadOnly, false)) {
         return 1;
@@ -68,8 +78,7 @@ int ReadAddressList(const std::string& path, std::vector<std::string>& lines, Me
     if (bytes.empty()) {
         return 1;
     }
-    lines = SplitAddressListLines(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    lines = AddressListLines(std::move(bytes));
     return 0;
 }
 

@@ -14,10 +14,18 @@ namespace {
 
 using testing::TempFolder;
 
+std::vector<std::string> Texts(const AddressListLines& lines) {
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        texts.push_back(lines[i]);
+    }
+    return texts;
+}
+
 TEST(AddressListReaderTest, SplitsKeptLines) {
     // CR LF, LF CR LF (GIF frames), a blank line, TAB, bytes outside 0x20..0x7F, no final LF.
     const std::string bytes = "//0\r\n{1, 2, 0x0, 0x4},//a\n\r\n\r\n\t{x}\x01\xC4\xE3\x7F\nlast";
-    EXPECT_EQ(SplitAddressListLines(bytes),
+    EXPECT_EQ(Texts(SplitAddressListLines(bytes)),
               (std::vector<std::string>{"//0", "{1, 2, 0x0, 0x4},//a", "    {x}\x7F", "last"}));
     EXPECT_TRUE(SplitAddressListLines("\r\n\n\r").empty());
     // A line keeps at most 1024 characters, a TAB's spaces as far as they fit.
@@ -33,10 +41,10 @@ TEST(AddressListReaderTest, ReadResults) {
     dir.Write("empty-Addr.txt", "");
     ASSERT_EQ(::mkdir((dir.Path() + "dir-Addr.txt").c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo((dir.Path() + "fifo-Addr.txt").c_str(), 0644), 0);
-    std::vector<std::string> lines{"stale"};
+    AddressListLines lines = SplitAddressListLines("stale");
     MessageList messages;
     EXPECT_EQ(ReadAddressList(dir.Path() + "a-Addr.txt", lines, messages), 0);
-    EXPECT_EQ(lines, std::vector<std::string>{"{1,2,3,4}"});
+    EXPECT_EQ(Texts(lines), std::vector<std::string>{"{1,2,3,4}"});
     for (const char* name : {"empty-Addr.txt", "missing-Addr.txt", "dir-Addr.txt", "fifo-Addr.txt"}) {
         EXPECT_EQ(ReadAddressList(dir.Path() + name, lines, messages), 1) << name;
         EXPECT_TRUE(lines.empty());
@@ -50,7 +58,7 @@ TEST(AddressListReaderTest, OversizedListIsAReadError) {
     const std::string path = dir.Path() + "big-Addr.txt";
     dir.Write("big-Addr.txt", "");
     ASSERT_EQ(::truncate(path.c_str(), kAddressListByteLimit + 1), 0);
-    std::vector<std::string> lines;
+    AddressListLines lines;
     MessageList messages;
     EXPECT_EQ(ReadAddressList(path, lines, messages), -1);
     EXPECT_EQ(messages, MessageList{"Open fail!"});
@@ -80,7 +88,7 @@ TEST(AddressListReaderTest, TooManyLinesIsAReadError) {
     for (const Case& c : cases) {
         dir.Write("l-Addr.txt", c.text);
         const auto report = platform::testing::RunInChild([&](std::string& message) {
-            std::vector<std::string> lines;
+            AddressListLines lines;
             MessageList messages;
             const int result = ReadAddressList(dir.Path() + "l-Addr.txt", lines, messages);
             message = messages.empty() ? std::to_string(lines.size()) : messages[0];
@@ -90,6 +98,36 @@ TEST(AddressListReaderTest, TooManyLinesIsAReadError) {
         EXPECT_TRUE(report.ok) << c.name;
         EXPECT_STREQ(report.text, c.result == 0 ? "1" : "Open fail!") << c.name;
         EXPECT_LT(report.peakGrowthKb, 4 * 64 * 1024) << c.name;
+    }
+}
+
+TEST(AddressListReaderTest, MemoryFollowsTheFileAtAnyLineLength) {
+    // Lines of TABs, each TAB four spaces once read: the lines cost no more than about their file
+    // (a string per line cost 8.8 times the file for lines of 256 TABs).
+    struct Case {
+        size_t tabs;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {256, 64 * 1024},   // 16 MiB of lines at the 1024-character limit
+        {300, 32 * 1024},   // cut at the limit
+        {16, 256 * 1024},   // short lines
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        const std::string line = std::string(c.tabs, '\t') + "\n";
+        dir.Write("t-Addr.txt", Repeated(line, c.lines));
+        const std::string spaces(std::min(4 * c.tabs, kAddressLineLimit), ' ');
+        const auto report = platform::testing::RunInChild([&](std::string&) {
+            AddressListLines lines;
+            MessageList messages;
+            const int result = ReadAddressList(dir.Path() + "t-Addr.txt", lines, messages);
+            return result == 0 && lines.size() == c.lines && lines[0] == spaces && lines[c.lines - 1] == spaces;
+        });
+        ASSERT_TRUE(report.ran) << c.tabs;
+        EXPECT_TRUE(report.ok) << c.tabs;
+        const long fileKb = long(line.size() * c.lines / 1024);
+        EXPECT_LT(report.peakGrowthKb, 4 * fileKb) << c.tabs;
     }
 }
 

@@ -74,7 +74,7 @@ int PlaceRecordsOfBin(const PictureKind& kind, PictureRangeTable* table, const B
                       const std::string& name, ImageHead& head, PlacementState& state,
                       MessageList& messages) {
     const std::string listPath = AddressListPathOf(bins.folder, name);
-    std::vector<std::string> lines;
+    AddressListLines lines;
     if (ReadAddressList(listPath, lines, messages) != 0) {
         messages.push_back("Open " + listPath + " fail!");
         return kPlaceOpenFail;

@@ -15,20 +15,7 @@ constexpr int64_t kMaxListFileBytes = 64 * 1024 * 1024;
 
 // One line of the file (without its LF) as the loader keeps it: TABs expanded, cut to 1024.
 std::string ExpandLine(std::string_view line) {
-    std::string out;
-    out.reserve(line.size() < kMaxLoadedLineLength ? line.size() : kMaxLoadedLineLength);
-    for (char c : line) {
-        if (out.size() >= kMaxLoadedLineLength) {
-            break;
-        }
-        if (c == '\t') {
-            size_t room = kMaxLoadedLineLength - out.size();
-            out.append(room < kTabBlanks ? room : kTabBlanks, ' ');
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
+    return platform::ExpandTabs(line, kTabBlanks, kMaxLoadedLineLength);
 }
 
 void AddEntry(std::vector<std::string>& entries, std::string_view ansi) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace korvix::gif {
 namespace {
@@ -102,6 +103,41 @@ TEST_F(GifConverterTest, SingleConvertTakesTheSelectedEntryAndItsIndex) {
     Run();
     EXPECT_EQ(List(), "//3\r\n{1, 1, 0x00000000, 0x00000002},//z.gif-Frames0\n\r\n");
     EXPECT_EQ(Bin(), std::string("\x1F\x00", 2));  // the run starts the bin anew
+}
+
+TEST_F(GifConverterTest, AFrameThatWouldPassFourGbEndsTheRun) {
+    Write("a.gif", Still(1, 1, {kRed, kBlack}, {0}));
+    Write("b.gif", Still(2, 1, {kRed, kBlack}, {0, 0}));
+    converter.InputGif(temp.File("a.gif"));
+    converter.AllConvert();
+    converter.Tick();
+    // The bin made sparse up to 3 bytes below 4 GB: b's 4 bytes would end past 0xFFFFFFFF.
+    const int64_t size = (int64_t{1} << 32) - 3;
+    ASSERT_EQ(::truncate(temp.File("out.bin").c_str(), size), 0);
+    Run();
+    EXPECT_EQ(host.memo, (std::vector<std::string>{"//0", "{1, 1, 0x00000000, 0x00000002},//a.gif-Frames0",
+                                                   "//1", "Fail to convert b.gif"}));
+    EXPECT_EQ(host.messages,
+              (std::vector<std::string>{"Start to convert, please wait...", "The bin would pass 4 GB."}));
+    EXPECT_EQ(std::filesystem::file_size(temp.File("out.bin")), uint64_t(size));
+    EXPECT_FALSE(ListExists());
+    EXPECT_FALSE(converter.Running());
+}
+
+TEST_F(GifConverterTest, AnOldListThatCannotBeRemovedLeavesBothFilesAsTheyWere) {
+    Write("a.gif", Still(1, 1, {kRed, kBlack}, {0}));
+    converter.InputGif(temp.File("a.gif"));
+    for (const picture::testing::BlockedList& blocked : picture::testing::MakeBlockedLists(temp)) {
+        SCOPED_TRACE(blocked.why);
+        host.outputAnswer = blocked.typed;
+        host.messages.clear();
+        converter.SingleConvert();
+        Run();
+        EXPECT_EQ(host.memo, (std::vector<std::string>{"//0", "Fail to convert a.gif"}));
+        EXPECT_EQ(host.messages, (std::vector<std::string>{"Start to convert, please wait...",
+                                                           "The file might not be accessibl."}));
+        EXPECT_TRUE(picture::testing::LeftAsTheyWere(blocked));
+    }
 }
 
 TEST_F(GifConverterTest, TransparentPixelsShowWhatTheCanvasHeldAndUndrawnAreasAreWhite) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 
@@ -153,6 +155,36 @@ TEST_F(BatchTest, AFailedBlockWriteStopsTheBatch) {
     EXPECT_EQ(host.messages, (std::vector<std::string>{"Start to convert, please wait...",
                                                        "The file might not be accessibl."}));
     EXPECT_EQ(host.timerStarts, std::vector<int>{500});
+}
+
+TEST_F(BatchTest, ABlockThatWouldPassFourGbEndsTheBatch) {
+    converter.AllConvert();
+    converter.Tick();
+    // The bin made sparse up to 3 bytes below 4 GB: b's 4 bytes would end past 0xFFFFFFFF.
+    const int64_t size = (int64_t{1} << 32) - 3;
+    ASSERT_EQ(::truncate(temp.File("out.bin").c_str(), size), 0);
+    RunBatch();
+    EXPECT_EQ(host.memo, (std::vector<std::string>{"{2, 1, 0x00000000, 0x00000004},///p/a.bmp",
+                                                   "Fail to convert /p/b.bmp"}));
+    EXPECT_EQ(host.messages,
+              (std::vector<std::string>{"Start to convert, please wait...", "The bin would pass 4 GB."}));
+    EXPECT_EQ(std::filesystem::file_size(temp.File("out.bin")), uint64_t(size));
+    EXPECT_FALSE(std::filesystem::exists(temp.File("out-Addr.txt")));
+    EXPECT_FALSE(converter.BatchRunning());
+}
+
+TEST_F(BatchTest, AnOldListThatCannotBeRemovedLeavesBothFilesAsTheyWere) {
+    for (const testing::BlockedList& blocked : testing::MakeBlockedLists(temp)) {
+        SCOPED_TRACE(blocked.why);
+        host.outputAnswer = blocked.typed;
+        host.messages.clear();
+        converter.AllConvert();
+        RunBatch();
+        EXPECT_EQ(host.memo, std::vector<std::string>{"Fail to convert /p/a.bmp"});
+        EXPECT_EQ(host.messages, (std::vector<std::string>{"Start to convert, please wait...",
+                                                           "The file might not be accessibl."}));
+        EXPECT_TRUE(testing::LeftAsTheyWere(blocked));
+    }
 }
 
 TEST_F(BatchTest, AnUnreadableFirstPictureShowsTheErrorBoxAndStartsNothing) {

@@ -13,6 +13,54 @@ constexpr std::string_view kBin = ".bin";
 
 OutputResult NotAccessible() { return {kOutputNotAccessible, kMsgNotAccessible}; }
 OutputResult NoOutputPath() { return {kOutputNoFile, kMsgFileDoesNotExist}; }
+OutputResult Passes4Gb() { return {kOutputPasses4Gb, kMsgBinPasses4Gb}; }
+
+// Address entries give offsets and sizes in 8 hexadecimal digits, so a block must begin at
+// 0xFFFFFFFF at the latest and end with its last byte there at the latest.
+constexpr uint64_t kBinAddressSpace = uint64_t{1} << 32;
+
+bool FitsAddressSpace(uint64_t offset, uint64_t size) {
+    return offset < kBinAddressSpace && size < kBinAddressSpace && size <= kBinAddressSpace - offset;
+}
+
+// The run's first block: the bin starts anew, and an older list no longer describes it. The list
+// goes first and the bin is emptied only then, so that a list which cannot be removed (a folder
+// under its name, a name too long) leaves both files as they were.
+OutputResult StartAnew(const std::string& path, size_t blockSize, platform::File& bin) {
+    if (!FitsAddressSpace(0, blockSize)) {
+        return Passes4Gb();
+    }
+    const bool binExisted = platform::PathExists(path);
+    if (!bin.Open(path, platform::OpenMode::ReadWriteCreate)) {
+        return NotAccessible();
+    }
+    if (!platform::DeletePath(AddressListPath(path))) {
+        bin.Close();
+        if (!binExisted) {
+            (void)platform::DeletePath(path);  // best effort: the failure is reported either way
+        }
+        return NotAccessible();
+    }
+    if (!bin.Truncate(0)) {
+        return NotAccessible();
+    }
+    return {kOutputOk, ""};
+}
+
+// A later block lands at the bin's end, which is its offset.
+OutputResult OpenAtEnd(const std::string& path, size_t blockSize, platform::File& bin) {
+    if (!bin.Open(path, platform::OpenMode::ReadWriteCreate)) {
+        return NotAccessible();
+    }
+    const int64_t end = bin.Size();
+    if (end < 0 || !bin.SeekToEnd()) {
+        return NotAccessible();
+    }
+    if (!FitsAddressSpace(uint64_t(end), blockSize)) {
+        return Passes4Gb();
+    }
+    return {kOutputOk, ""};
+}
 
 // The save dialog's result and name rules; `path` is set only when the code is 0.
 OutputResult CheckChosenName(bool dialogAccepted, const std::string& fileName, std::string& path) {
@@ -52,10 +100,11 @@ std::string OneLine(std::string_view text) {
 }
 
 std::string AddressEntry(int width, int height, uint64_t offset, uint64_t size, std::string_view comment) {
+    constexpr uint64_t kEightDigits = kBinAddressSpace - 1;
     std::string entry = "{";
     entry.append(std::to_string(width)).append(", ").append(std::to_string(height));
-    entry.append(", 0x").append(platform::HexUpper(offset, 8));
-    entry.append(", 0x").append(platform::HexUpper(size, 8)).append("},//");
+    entry.append(", 0x").append(platform::HexUpper(offset & kEightDigits, 8));
+    entry.append(", 0x").append(platform::HexUpper(size & kEightDigits, 8)).append("},//");
     return entry.append(OneLine(comment));
 }
 
@@ -121,16 +170,12 @@ OutputResult OutputFile::AppendToOutputFile(std::span<const uint8_t> block) {
         return NoOutputPath();
     }
     platform::File bin;
-    if (!firstBlockWritten_) {
-        // The run's first block: the bin starts anew, and an older list no longer describes it.
-        if (!bin.Open(path_, platform::OpenMode::ReadWriteTruncate) ||
-            !platform::DeletePath(AddressListPath(path_))) {
-            return NotAccessible();
-        }
-        firstBlockWritten_ = true;
-    } else if (!bin.Open(path_, platform::OpenMode::ReadWriteCreate) || !bin.SeekToEnd()) {
-        return NotAccessible();
+    const OutputResult opened = firstBlockWritten_ ? OpenAtEnd(path_, block.size(), bin)
+                                                   : StartAnew(path_, block.size(), bin);
+    if (opened.code != kOutputOk) {
+        return opened;
     }
+    firstBlockWritten_ = true;
     if (!bin.WriteAll(block.data(), block.size())) {
         return NotAccessible();
     }

@@ -14,11 +14,13 @@ enum OutputCode : int {
     kOutputOk = 0,
     kOutputNoFile = 1,         // no output path, or an empty name in the dialog
     kOutputNotAccessible = 2,  // the file cannot be opened or written
+    kOutputPasses4Gb = 3,      // the block would begin or end past what an address entry holds
     kOutputCancelled = -1,     // save dialog cancelled
 };
 
 inline constexpr const char* kMsgFileDoesNotExist = "The file does not exist.";
 inline constexpr const char* kMsgNotAccessible = "The file might not be accessibl.";
+inline constexpr const char* kMsgBinPasses4Gb = "The bin would pass 4 GB.";
 inline constexpr const char* kMsgErrorFileName = "Error file's name";
 inline constexpr const char* kMsgStartConvert = "Start to convert, please wait...";
 inline constexpr const char* kMsgOpenCreatError = "open Creat file error!\n";
@@ -49,15 +51,16 @@ OutputResult WriteFontBin(bool dialogAccepted, const std::string& fileName, std:
 // The text with CR and LF turned into blanks, so a comment or name keeps its list line whole.
 std::string OneLine(std::string_view text);
 
-// One address entry: "{W, H, 0xOFFSET, 0xSIZE},//comment" with 8 upper-case hexadecimal digits;
-// CR and LF in the comment become blanks, so one entry is always one line.
+// One address entry: "{W, H, 0xOFFSET, 0xSIZE},//comment" with 8 upper-case hexadecimal digits
+// (never more: the writers refuse blocks past 4 GiB first); CR and LF in the comment become
+// blanks, so one entry is always one line.
 std::string AddressEntry(int width, int height, uint64_t offset, uint64_t size, std::string_view comment);
 // The file content of an address list from a memo's text (lines split at LF, a CR before it
 // dropped): every line ends with CR LF, also the last; converted to the ANSI code page.
 std::string AddressListBytes(std::string_view memoText);
 
 // The output bin of the current run. The bin and its address list start anew when the run writes
-// its first block (the bin is emptied, an old list removed), so bin and list always agree.
+// its first block (an old list removed, then the bin emptied), so bin and list always agree.
 class OutputFile {
 public:
     // After the save dialog: `dialogAccepted` tells a confirmed dialog from a cancelled one.
@@ -74,7 +77,9 @@ public:
 
     // Appends the block (the run's first block empties the bin first). 1 "The file does not
     // exist." without output path; 2 "The file might not be accessibl." when the bin cannot be
-    // opened or a write fails or stalls.
+    // opened, an older list cannot be removed (both files are then left as they were), or a write
+    // fails or stalls; 3 "The bin would pass 4 GB." for a block that would begin or end past
+    // 0xFFFFFFFF in the bin, refused before anything is written.
     OutputResult AppendToOutputFile(std::span<const uint8_t> block);
     // Writes the memo's text as the address list of the output path, exactly these bytes.
     // Same codes and messages as AppendToOutputFile.

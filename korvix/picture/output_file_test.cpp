@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -74,6 +76,49 @@ TEST(OutputFile, AddressEntries) {
     EXPECT_EQ(AddressEntry(320, 240, 0x25800, 0x25800, "C:/pics/b.png"),
               "{320, 240, 0x00025800, 0x00025800},//C:/pics/b.png");
     EXPECT_EQ(AddressEntry(0, 7, 0xA0, 0, "bad\r\nname\n"), "{0, 7, 0x000000A0, 0x00000000},//bad  name ");
+    // Never more than 8 digits (the writers refuse such blocks before their entries are made).
+    EXPECT_EQ(AddressEntry(1, 1, 0x1FFFFFFFF, 0x100000000, "x"), "{1, 1, 0xFFFFFFFF, 0x00000000},//x");
+}
+
+TEST(OutputFile, BlocksPastFourGbAreRefusedUnwritten) {
+    constexpr int64_t k4Gb = int64_t{1} << 32;
+    struct Case {
+        const char* name;
+        int64_t binSize;  // where the block would begin
+        size_t block;
+        int code;
+    };
+    const Case cases[] = {
+        {"last byte at 0xFFFFFFFF", k4Gb - 4, 4, kOutputOk},
+        {"one byte past", k4Gb - 3, 4, kOutputPasses4Gb},
+        {"an empty block beginning at 4 GB", k4Gb, 0, kOutputPasses4Gb},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutputFile out;
+        out.SetPath(dir.File("big.bin"));
+        ASSERT_EQ(out.AppendToOutputFile(Bytes(1, 7)).code, kOutputOk);
+        ASSERT_EQ(::truncate(out.Path().c_str(), c.binSize), 0);  // sparse: no 4 GB written
+        const OutputResult r = out.AppendToOutputFile(Bytes(c.block, 1));
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.message, c.code == kOutputOk ? "" : "The bin would pass 4 GB.");
+        EXPECT_EQ(platform::RegularFileSize(out.Path()),
+                  c.binSize + (c.code == kOutputOk ? int64_t(c.block) : 0));
+    }
+
+    // A first block of 4 GiB (its size needs 9 digits; mapped, never read) leaves the old bin.
+    const std::string bin = dir.File("old.bin");
+    WriteBytes(bin, Bytes{5, 6});
+    void* pages = mmap(nullptr, size_t(k4Gb), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    OutputFile out;
+    out.SetPath(bin);
+    const OutputResult r = out.AppendToOutputFile({static_cast<const uint8_t*>(pages), size_t(k4Gb)});
+    munmap(pages, size_t(k4Gb));
+    EXPECT_EQ(r.code, kOutputPasses4Gb);
+    EXPECT_EQ(ReadBytes(bin), (Bytes{5, 6}));
+    EXPECT_FALSE(out.FirstBlockWritten());
 }
 
 TEST(OutputFile, RunOfThreeBlocksStartsBinAndListAnew) {

@@ -81,4 +81,18 @@ private:
     std::string path_;
 };
 
+// Output bins whose older address list cannot be removed: a folder stands under the list's name
+// (beside an older bin, or with no bin), or the list's name is longer than a file name may be.
+// A run must then fail at its first block and leave both files as they were.
+struct BlockedList {
+    std::string why;
+    std::string typed;              // the name the save dialog gives
+    std::string bin;                // the bin it names
+    std::vector<uint8_t> oldBin;    // the bin's bytes before the run; empty: there was no bin
+    std::string listFolder;         // the folder under the list's name; empty for a long name
+};
+std::vector<BlockedList> MakeBlockedLists(const TempFolder& dir);
+// The bin holds its older bytes (or is still missing) and the folder under the list's name stands.
+bool LeftAsTheyWere(const BlockedList& blocked);
+
 }  // namespace korvix::picture::testing

@@ -258,4 +258,33 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ec);
 }
 
+std::vector<BlockedList> MakeBlockedLists(const TempFolder& dir) {
+    // 248 characters: the bin's name has 252, the list's 257, past the 255 a name may have.
+    const std::string longStem(248, 'n');
+    std::vector<BlockedList> cases = {
+        {"a folder under the list's name", dir.File("dir"), dir.File("dir.bin"), {1, 2, 3},
+         dir.File("dir-Addr.txt")},
+        {"the same with no bin", dir.File("nobin"), dir.File("nobin.bin"), {}, dir.File("nobin-Addr.txt")},
+        {"a list name too long", dir.File(longStem), dir.File(longStem + ".bin"), {9, 8, 7}, ""},
+    };
+    for (const BlockedList& c : cases) {
+        if (!c.oldBin.empty()) {
+            WriteBytes(c.bin, c.oldBin);
+        }
+        if (!c.listFolder.empty()) {
+            std::filesystem::create_directory(c.listFolder);
+        }
+    }
+    return cases;
+}
+
+bool LeftAsTheyWere(const BlockedList& blocked) {
+    std::error_code ec;
+    const bool binAsItWas = blocked.oldBin.empty() ? !std::filesystem::exists(blocked.bin, ec)
+                                                   : ReadBytes(blocked.bin) == blocked.oldBin;
+    const bool listAsItWas =
+        blocked.listFolder.empty() || std::filesystem::is_directory(blocked.listFolder, ec);
+    return binAsItWas && listAsItWas;
+}
+
 }  // namespace korvix::picture::testing

@@ -384,6 +384,23 @@ size_t CountLfLines(std::string_view text) {
     return ended + (text.empty() || text.back() == '\n' ? 0 : 1);
 }
 
+std::string ExpandTabs(std::string_view line, size_t tabBlanks, size_t limit) {
+    std::string out;
+    out.reserve(line.size() < limit ? line.size() : limit);
+    for (char c : line) {
+        if (out.size() >= limit) {
+            break;
+        }
+        if (c == '\t') {
+            const size_t room = limit - out.size();
+            out.append(room < tabBlanks ? room : tabBlanks, ' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 std::string HexUpper(uint64_t value, int digits) {
     static const char kDigits[] = "0123456789ABCDEF";
     char buf[16];

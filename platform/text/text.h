@@ -49,6 +49,9 @@ int HexDigitValue(char c);
 // The lines of 8-bit text split at LF: every LF ends one, and a last line without one counts too.
 // The list readers cap their files by it before they make an entry of every line.
 size_t CountLfLines(std::string_view text);
+// The line as the list readers keep it: every TAB as `tabBlanks` blanks, cut to `limit`
+// characters (a TAB's blanks as far as they fit).
+std::string ExpandTabs(std::string_view line, size_t tabBlanks, size_t limit);
 
 // Upper-case hexadecimal with at least `digits` digits: HexUpper(0x25800, 8) is "00025800".
 std::string HexUpper(uint64_t value, int digits);
