@@ -11,9 +11,13 @@ constexpr uint32_t kCoreHeaderBytes = 12;  // the old header: 16-bit sizes, 3-by
 constexpr uint32_t kV4HeaderBytes = 108;   // from this size on the masks are in the header
 
 uint16_t Little16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Little32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Little32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
-bool FullInfoHeader(uint32_t size) { return size == 40 || size == 64 || size == kV4HeaderBytes || size == 124; }
+bool FullInfoHeader(uint32_t size) {
+    return size == 40 || size == 64 || size == kV4HeaderBytes || size == 124;
+}
 
 // Why a run-length stream does not code its picture, or empty when it does. Walks the codes as
 // the reader takes them: runs and literal runs code pixels, end of line moves to the next row,
@@ -141,7 +145,8 @@ std::string CheckBmpData(std::span<const uint8_t> file) {
     if (h->compression == BmpCompression::Rle4 || h->compression == BmpCompression::Rle8) {
         return CheckRunLengthData(file.subspan(size_t(h->dataStart)), *h);
     }
-    if (size - h->dataStart < h->RowStride() * h->Rows()) {
+    // Divided: the stride times the rows of a huge claim need not fit 64 bits.
+    if (h->RowStride() > (size - h->dataStart) / h->Rows()) {
         return "BMP data ends early";
     }
     return {};

@@ -1,8 +1,9 @@
 #include "korvix/picture/bmp_header.h"
 
-#include <gtest/gtest.h>
-
 #include "korvix/picture/picture_fixtures.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
 
 namespace korvix::picture {
 namespace {
@@ -41,16 +42,18 @@ TEST(BmpHeader, DataStartAndHeadersTheReaderRefuses) {
     };
     const Case cases[] = {
         {"three colours", eightBit, 14 + 40 + 3 * 4},
-        {"old header, full table of 3-byte entries", EncodeBmp({12, 3, 2, 8, 0, Grey(256), {}, rows}), 14 + 12 + 768},
-        {"bit fields behind the header", EncodeBmp({40, 3, 2, 16, 3, {}, {0xF800, 0x7E0, 0x1F}, rows}), 14 + 40 + 12},
-        {"bit fields in a version 4 header", EncodeBmp({108, 3, 2, 32, 3, {}, {0xFF0000, 0xFF00, 0xFF}, rows}),
-         14 + 108},
+        {"old header, full table of 3-byte entries", EncodeBmp({12, 3, 2, 8, 0, Grey(256), {}, rows}),
+         14 + 12 + 768},
+        {"bit fields behind the header", EncodeBmp({40, 3, 2, 16, 3, {}, {0xF800, 0x7E0, 0x1F}, rows}),
+         14 + 40 + 12},
+        {"bit fields in a version 4 header",
+         EncodeBmp({108, 3, 2, 32, 3, {}, {0xFF0000, 0xFF00, 0xFF}, rows}), 14 + 108},
         {"version 5 header", EncodeBmp({124, 3, 2, 4, 0, Grey(2), {}, rows}), 14 + 124 + 2 * 4},
         {"offset further on", WithLittle32(eightBit, 10, 70), 70},
         {"offset inside the table", WithLittle32(eightBit, 10, 20), 14 + 40 + 3 * 4},
         {"negative offset", WithLittle32(eightBit, 10, 0x80000000u), 14 + 40 + 3 * 4},
-        {"other header size read as the old one", WithLittle32(EncodeBmp({12, 3, 2, 1, 0, Grey(2), {}, rows}), 14, 16),
-         14 + 16 + 2 * 4},
+        {"other header size read as the old one",
+         WithLittle32(EncodeBmp({12, 3, 2, 1, 0, Grey(2), {}, rows}), 14, 16), 14 + 16 + 2 * 4},
         {"no BM", WithLittle32(eightBit, 0, 0x4D42 << 8), -1},
         {"cut header", Bytes(eightBit.begin(), eightBit.begin() + 40), -1},
         {"2 bits a pixel", EncodeBmp({40, 3, 2, 2, 0, Grey(4), {}, rows}), -1},
@@ -100,11 +103,12 @@ TEST(BmpHeader, DataForEveryPixelTheHeaderClaims) {
         {"1-bit rows of 33 pixels", mono, ""},
         {"1-bit rows a byte short", Cut(mono, 1), ends},
         {"no data at all", Cut(rgb, 24), ends},
+        {"the largest claim", EncodeBmp({40, INT32_MAX, -INT32_MAX, 32, 0, {}, {}, Bytes(64, 0)}), ends},
         {"RLE8", rle(8, 7, 3, rle8), ""},
         {"RLE4", rle(4, 7, 3, rle4), ""},
         {"RLE8 ending with end of bitmap alone", rle(8, 7, 3, testing::RunLengthRows(8, colours, false)), ""},
-        {"RLE4 with literal runs of odd length", rle(4, 5, 2, testing::RunLengthRows(4, {{1, 2, 3, 9, 9}, {4, 5, 6, 7, 8}})),
-         ""},
+        {"RLE4 with literal runs of odd length",
+         rle(4, 5, 2, testing::RunLengthRows(4, {{1, 2, 3, 9, 9}, {4, 5, 6, 7, 8}})), ""},
         {"RLE8 end of bitmap at once", rle(8, 7, 3, {0, 1}), uncoded},
         {"RLE4 end of bitmap after a row", rle(4, 7, 3, {7, 0x11, 0, 0, 0, 1}), uncoded},
         {"RLE8 rows ended early", rle(8, 7, 3, {3, 1, 0, 0, 3, 1, 0, 0, 3, 1, 0, 0, 0, 1}), uncoded},
