@@ -15,41 +15,17 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b.push_back(uint8_t(v >> (8 * i)));
-    }
-}
-
 // A BMP of 24 or 32 bits a pixel (BI_RGB); `rows` top first, each pixel r, g, b. Stored bottom-up
 // as usual, or top-down (negative height) when `topDown`.
 Bytes Bmp(int bits, int w, int h, const std::vector<Bytes>& rows, bool topDown = false) {
-    const uint32_t stride = uint32_t(w * bits / 8 + 3) / 4 * 4;
-    Bytes b = {'B', 'M'};
-    Put32(b, 54 + stride * uint32_t(h));
-    Put32(b, 0);
-    Put32(b, 54);
-    Put32(b, 40);
-    Put32(b, uint32_t(w));
-    Put32(b, topDown ? uint32_t(-h) : uint32_t(h));
-    b.insert(b.end(), {1, 0, uint8_t(bits), 0});
-    for (int i = 0; i < 6; ++i) {
-        Put32(b, 0);
-    }
-    const int n = int(rows.size());  // no rows: the header alone
-    for (int k = 0; k < n; ++k) {
-        const Bytes& row = rows[size_t(topDown ? k : n - 1 - k)];
-        size_t written = 0;
+    std::vector<std::vector<uint32_t>> values;
+    for (const Bytes& row : rows) {
+        values.emplace_back();
         for (size_t i = 0; i + 2 < row.size(); i += 3) {
-            b.insert(b.end(), {row[i + 2], row[i + 1], row[i]});  // stored blue, green, red
-            if (bits == 32) {
-                b.push_back(0);  // unused fourth byte
-            }
-            written += size_t(bits / 8);
+            values.back().push_back(uint32_t(row[i]) << 16 | uint32_t(row[i + 1]) << 8 | row[i + 2]);
         }
-        b.insert(b.end(), stride - written, 0);
     }
-    return b;
+    return testing::EncodeBmp({40, w, topDown ? -h : h, bits, 0, {}, {}, testing::BmpRows(bits, values, topDown)});
 }
 
 Bytes Bmp24(int w, int h, const std::vector<Bytes>& rows) { return Bmp(24, w, h, rows); }
