@@ -136,8 +136,8 @@ bool PrepareRead(png_structp png, png_infop info, PngReadState* st) {
     png_set_user_limits(png, uint32_t(kMaxPicturePixels), uint32_t(kMaxPicturePixels));
     png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
     // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread: none of the others
-    // changes the pixels decoded here, and the declared length of some (sPLT) makes libpng
-    // allocate it whole before reading. tRNS is read into a fixed buffer and ignored.
+    // changes the pixels decoded here, and the declared length of some (sPLT, pCAL, sCAL, eXIf)
+    // makes libpng allocate it whole before reading. tRNS is read into a fixed buffer and ignored.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     png_uint_32 w = 0;
