@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QImage>
+
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "korvix/picture/picture_decode.h"
@@ -10,41 +15,17 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b.push_back(uint8_t(v >> (8 * i)));
-    }
-}
-
 // A BMP of 24 or 32 bits a pixel (BI_RGB); `rows` top first, each pixel r, g, b. Stored bottom-up
 // as usual, or top-down (negative height) when `topDown`.
 Bytes Bmp(int bits, int w, int h, const std::vector<Bytes>& rows, bool topDown = false) {
-    const uint32_t stride = uint32_t(w * bits / 8 + 3) / 4 * 4;
-    Bytes b = {'B', 'M'};
-    Put32(b, 54 + stride * uint32_t(h));
-    Put32(b, 0);
-    Put32(b, 54);
-    Put32(b, 40);
-    Put32(b, uint32_t(w));
-    Put32(b, topDown ? uint32_t(-h) : uint32_t(h));
-    b.insert(b.end(), {1, 0, uint8_t(bits), 0});
-    for (int i = 0; i < 6; ++i) {
-        Put32(b, 0);
-    }
-    const int n = int(rows.size());  // no rows: the header alone
-    for (int k = 0; k < n; ++k) {
-        const Bytes& row = rows[size_t(topDown ? k : n - 1 - k)];
-        size_t written = 0;
+    std::vector<std::vector<uint32_t>> values;
+    for (const Bytes& row : rows) {
+        values.emplace_back();
         for (size_t i = 0; i + 2 < row.size(); i += 3) {
-            b.insert(b.end(), {row[i + 2], row[i + 1], row[i]});  // stored blue, green, red
-            if (bits == 32) {
-                b.push_back(0);  // unused fourth byte
-            }
-            written += size_t(bits / 8);
+            values.back().push_back(uint32_t(row[i]) << 16 | uint32_t(row[i + 1]) << 8 | row[i + 2]);
         }
-        b.insert(b.end(), stride - written, 0);
     }
-    return b;
+    return testing::EncodeBmp({40, w, topDown ? -h : h, bits, 0, {}, {}, testing::BmpRows(bits, values, topDown)});
 }
 
 Bytes Bmp24(int w, int h, const std::vector<Bytes>& rows) { return Bmp(24, w, h, rows); }
@@ -120,6 +101,95 @@ TEST(BmpDecode, DataEndingEarlyIsAnError) {
     testing::WriteBytes(path, farOffset);
     Bitmap b;
     EXPECT_FALSE(DecodeBmpFile(path, b).ok);
+}
+
+// What the window toolkit's reader alone makes of the file, as colours.
+std::vector<Colour> ReaderPixels(const Bytes& file) {
+    const QImage image =
+        QImage::fromData(QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())), "bmp")
+            .convertToFormat(QImage::Format_RGB32);
+    std::vector<Colour> pixels;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            pixels.push_back(MakeColour(uint8_t(qRed(line[x])), uint8_t(qGreen(line[x])), uint8_t(qBlue(line[x]))));
+        }
+    }
+    return pixels;
+}
+
+// Honest files of every bit depth, compression, row order and header size pass the data check and
+// decode to what the reader alone makes of them.
+TEST(BmpDecode, HonestFilesOfEveryKindDecodeAsTheReaderDecodesThem) {
+    using Rows = std::vector<std::vector<uint32_t>>;
+    using testing::BmpRows;
+    using testing::BmpSpec;
+    using testing::RunLengthRows;
+    // Stored values that differ from pixel to pixel and from row to row, under `top`, with runs.
+    auto values = [](int w, int h, uint32_t top) {
+        Rows rows(size_t(h), std::vector<uint32_t>(size_t(w), 0));
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                rows[size_t(y)][size_t(x)] = x % 4 == 3 ? 0 : uint32_t(x * 2311 + y * 977 + x / 5 * 13) % (top + 1);
+            }
+        }
+        return rows;
+    };
+    auto palette = [](int n) {
+        std::vector<uint32_t> entries;
+        for (int i = 0; i < n; ++i) {
+            entries.push_back(uint32_t(i * 37 % 256) << 16 | uint32_t(i * 91 % 256) << 8 | uint32_t(255 - i));
+        }
+        return entries;
+    };
+    const Rows indices4 = values(13, 5, 15);
+    const Rows indices8 = values(13, 5, 255);
+    const Rows sixteen = values(9, 4, 0xFFFF);
+    const Rows colours = values(7, 3, 0xFFFFFF);
+    const std::vector<uint32_t> rgb565 = {0xF800, 0x7E0, 0x1F};
+    const std::vector<uint32_t> rgb888 = {0xFF0000, 0xFF00, 0xFF};
+    struct Case {
+        const char* name;
+        BmpSpec spec;
+    };
+    const Case cases[] = {
+        {"1 bit", {40, 33, 3, 1, 0, palette(2), {}, BmpRows(1, values(33, 3, 1), false)}},
+        {"1 bit top-down", {40, 33, -3, 1, 0, palette(2), {}, BmpRows(1, values(33, 3, 1), true)}},
+        {"4 bits", {40, 13, 5, 4, 0, palette(16), {}, BmpRows(4, indices4, false)}},
+        {"4 bits, version 5 header", {124, 13, 5, 4, 0, palette(16), {}, BmpRows(4, indices4, false)}},
+        {"8 bits, 200 colours", {40, 13, 5, 8, 0, palette(200), {}, BmpRows(8, values(13, 5, 199), false)}},
+        {"8 bits top-down", {40, 13, -5, 8, 0, palette(256), {}, BmpRows(8, indices8, true)}},
+        {"8 bits, old header", {12, 13, 5, 8, 0, palette(256), {}, BmpRows(8, indices8, false)}},
+        {"8 bits, 64-byte header", {64, 13, 5, 8, 0, palette(256), {}, BmpRows(8, indices8, false)}},
+        {"RLE4", {40, 13, 5, 4, 2, palette(16), {}, RunLengthRows(4, indices4)}},
+        {"RLE4 ending with end of bitmap", {40, 13, 5, 4, 2, palette(16), {}, RunLengthRows(4, indices4, false)}},
+        {"RLE8", {40, 13, 5, 8, 1, palette(256), {}, RunLengthRows(8, indices8)}},
+        {"RLE8 ending with end of bitmap", {40, 13, 5, 8, 1, palette(256), {}, RunLengthRows(8, indices8, false)}},
+        {"16 bits", {40, 9, 4, 16, 0, {}, {}, BmpRows(16, sixteen, false)}},
+        {"16 bits top-down", {40, 9, -4, 16, 0, {}, {}, BmpRows(16, sixteen, true)}},
+        {"16-bit fields", {40, 9, 4, 16, 3, {}, rgb565, BmpRows(16, sixteen, false)}},
+        {"24 bits", {40, 7, 3, 24, 0, {}, {}, BmpRows(24, colours, false)}},
+        {"24 bits top-down", {40, 7, -3, 24, 0, {}, {}, BmpRows(24, colours, true)}},
+        {"24 bits, old header", {12, 7, 3, 24, 0, {}, {}, BmpRows(24, colours, false)}},
+        {"32 bits top-down", {40, 7, -3, 32, 0, {}, {}, BmpRows(32, colours, true)}},
+        {"32-bit fields, version 4 header", {108, 7, 3, 32, 3, {}, rgb888, BmpRows(32, colours, false)}},
+        {"32-bit fields behind the header", {40, 7, 3, 32, 3, {}, rgb888, BmpRows(32, colours, false)}},
+    };
+    testing::TempFolder dir;
+    const std::string path = dir.File("p.bmp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = testing::EncodeBmp(c.spec);
+        const std::vector<Colour> expected = ReaderPixels(file);
+        ASSERT_EQ(expected.size(), size_t(c.spec.width) * size_t(std::abs(c.spec.height)));
+        ASSERT_NE(std::count(expected.begin(), expected.end(), expected[0]), std::ptrdiff_t(expected.size()));
+        testing::WriteBytes(path, file);
+        Bitmap b;
+        const DecodeResult r = DecodeBmpFile(path, b);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(b.width, c.spec.width);
+        EXPECT_EQ(b.pixels, expected);
+    }
 }
 
 // Corrupted and cut copies of valid pictures (fixed seed): every decoder answers with an error or

@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <utility>
 
+#include "korvix/picture/bmp_header.h"
 #include "korvix/picture/picture_decode.h"
 
 namespace korvix::picture {
@@ -69,6 +72,11 @@ DecodeResult DecodeBmpFile(const std::string& path, Bitmap& out) {
     }
     if (int64_t(size.width()) * int64_t(size.height()) > kMaxPicturePixels) {
         return DecodeResult::Fail("picture has too many pixels");
+    }
+    // The reader allocates the whole picture before it reads the data, which may be far too
+    // short for it; such a file is refused first.
+    if (std::string refused = CheckBmpData(bytes); !refused.empty()) {
+        return DecodeResult::Fail(std::move(refused));
     }
     QImage image;
     if (!reader.read(&image) || image.isNull()) {

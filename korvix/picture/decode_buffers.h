@@ -18,7 +18,7 @@ struct DecodeBuffers {
     Bitmap colour;                // a spare colour plane
     std::vector<uint8_t> plane;   // a spare byte plane
     std::vector<uint8_t> packed;  // a decoder's compressed data gathered in one piece
-    std::vector<uint8_t> rows;    // a decoder's raw rows before they become colours
+    std::vector<uint8_t> rows;    // a decoder's working rows
 };
 
 // zlib's deflate stream cannot expand more than about 1032:1 (a 258-byte match in 2 bits).

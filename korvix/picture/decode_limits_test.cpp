@@ -4,6 +4,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -58,8 +59,8 @@ Bytes HeaderOnlyPng(bool interlaced) {
     return out;
 }
 
-// A text chunk declaring about 2 GB, of which a few bytes are there.
-Bytes HugeTextPng(const char* type) {
+// A chunk of the type declaring about 2 GB, of which a few bytes are there.
+Bytes HugeChunkPng(const char* type) {
     Bytes out = PngStart(1, 1, 2, false);
     PutChunk(out, type, {'T', 'i', 't', 'l'}, 0x7FFFFFF0u, false);
     return out;
@@ -90,15 +91,15 @@ TEST(DecodeLimits, CraftedFilesAreRefusedFastWithoutLargeAllocations) {
     const Bytes noisy = testing::NoiseBytes(64 * 64 * 3, 7);
     struct Case {
         const char* name;
-        char kind;  // 'p' PNG, 'j' JPEG
+        char kind;  // 'p' PNG, 'j' JPEG, 'b' BMP
         Bytes bytes;
         const char* error;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"PNG header for 16384 x 16384", 'p', HeaderOnlyPng(false), "not enough image data for the picture's size"},
         {"interlaced PNG header", 'p', HeaderOnlyPng(true), "not enough image data for the picture's size"},
-        {"huge tEXt", 'p', HugeTextPng("tEXt"), "unexpected end of file"},
-        {"huge zTXt", 'p', HugeTextPng("zTXt"), "unexpected end of file"},
+        {"huge tEXt", 'p', HugeChunkPng("tEXt"), "unexpected end of file"},
+        {"huge zTXt", 'p', HugeChunkPng("zTXt"), "unexpected end of file"},
         {"JPEG header for 16384 x 16384", 'j', WithFrameSize(testing::EncodeJpeg(8, 8, 1, grey), 16384, 16384),
          "not enough image data for the picture's size"},
         {"progressive CMYK header", 'j', WithFrameSize(testing::EncodeJpeg(8, 8, 4, cmyk, 90, true), 16384, 16384),
@@ -141,14 +142,56 @@ TEST(DecodeLimits, CraftedFilesAreRefusedFastWithoutLargeAllocations) {
          }(),
          "unexpected end of file"},
     };
+    // Every other chunk libpng knows, at the same length, is skipped unread as well.
+    for (const char* type : {"bKGD", "cHRM", "eXIf", "gAMA", "hIST", "iTXt", "oFFs", "pCAL", "pHYs", "sBIT", "sCAL",
+                             "sPLT", "sRGB", "sTER", "tIME"}) {
+        cases.push_back({type, 'p', HugeChunkPng(type), "unexpected end of file"});
+    }
+    // A 1 x 1 RGBA picture whose suggested palette declares about 2 GB: 47 bytes.
+    cases.push_back({"47-byte sPLT", 'p',
+                     [] {
+                         Bytes out = PngStart(1, 1, 6, false);
+                         PutChunk(out, "sPLT", {'p', 'a', 'l', 0, 8, 0}, 0x7FFFFFF0u, false);
+                         return out;
+                     }(),
+                     "unexpected end of file"});
+    // BMP headers claiming far more pixels than their data holds.
+    const char* uncoded = "BMP run-length data leaves pixels uncoded";
+    auto bmp = [](int w, int h, int bits, int compression, Bytes data) {
+        const std::vector<uint32_t> colours(bits == 4 ? 16 : bits == 8 ? 256 : 0, 0x336699);
+        return testing::EncodeBmp({40, w, h, bits, compression, colours, {}, std::move(data)});
+    };
+    Bytes jumps;
+    for (int i = 0; i < 70; ++i) {
+        jumps.insert(jumps.end(), {0, 2, 255, 255});
+    }
+    jumps.insert(jumps.end(), {0, 1});
+    const Case bmps[] = {
+        {"RLE4 ending at once, 16384 x 16384", 'b', bmp(16384, 16384, 4, 2, {0, 1}), uncoded},
+        {"RLE8 ending at once, 16384 x 16384", 'b', bmp(16384, 16384, 8, 1, {0, 1}), uncoded},
+        {"RLE4 of a few runs, 10944516 x 2", 'b',
+         bmp(10944516, 2, 4, 2, {255, 0x11, 255, 0x22, 255, 0x33, 0, 0, 0, 0, 0, 1, 5, 0x44, 0}), uncoded},
+        {"RLE8 jumping over every row, 16384 x 16384", 'b', bmp(16384, 16384, 8, 1, jumps), uncoded},
+        {"top-down 24-bit, 16 x 16777216", 'b', bmp(16, -16777216, 24, 0, Bytes(64, 0)), "BMP data ends early"},
+        {"top-down 24-bit, 6 x 13893635", 'b', bmp(6, -13893635, 24, 0, Bytes(1, 0)), "BMP data ends early"},
+        {"bottom-up 8-bit, 16384 x 16384", 'b', bmp(16384, 16384, 8, 0, Bytes(700, 0)), "BMP data ends early"},
+    };
+    cases.insert(cases.end(), std::begin(bmps), std::end(bmps));
+    testing::TempFolder dir;
+    const std::string bmpPath = dir.File("p.bmp");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.empty());
         EXPECT_LT(c.bytes.size(), 2000u);
+        if (c.kind == 'b') {
+            testing::WriteBytes(bmpPath, c.bytes);
+        }
         const platform::testing::ChildReport report = platform::testing::RunInChild([&](std::string& message) {
             DecodedPng png;
             Bitmap bitmap;
-            const DecodeResult r = c.kind == 'p' ? DecodePngMemory(c.bytes, png) : DecodeJpegMemory(c.bytes, bitmap);
+            const DecodeResult r = c.kind == 'p'   ? DecodePngMemory(c.bytes, png)
+                                   : c.kind == 'j' ? DecodeJpegMemory(c.bytes, bitmap)
+                                                   : DecodeBmpFile(bmpPath, bitmap);
             message = r.error;
             return r.ok;
         });
@@ -266,6 +309,38 @@ TEST(DecodeLimits, LargeFlatPicturesCompressedToTheLimitAreAccepted) {
         const DecodeResult r = DecodeJpegMemory(file, bitmap);
         EXPECT_TRUE(r.ok) << r.error << ", bits per block " << bitsPerBlock;
     }
+}
+
+// A large flat picture of the kind the one-piece road takes (8-bit, not interlaced, the full zlib
+// window) is inflated into its colour plane: the decode holds the colour and alpha planes and
+// little more, not a second buffer of the picture's rows.
+TEST(DecodeLimits, OnePieceRoadHoldsNoSecondPictureBuffer) {
+    constexpr int n = 2048;
+    // A first row of 0x40 and every other row the same by filter Up.
+    constexpr size_t stride = 1 + 4 * size_t(n);
+    Bytes rows(stride * n, 0);
+    std::fill(rows.begin() + 1, rows.begin() + stride, 0x40);
+    for (size_t y = 1; y < size_t(n); ++y) {
+        rows[y * stride] = 2;
+    }
+    Bytes packed(compressBound(uLong(rows.size())));
+    uLongf size = packed.size();
+    ASSERT_EQ(compress2(packed.data(), &size, rows.data(), uLong(rows.size()), 1), Z_OK);
+    packed.resize(size);
+    Bytes file = PngStart(n, n, 6, false);
+    PutChunk(file, "IDAT", packed, uint32_t(packed.size()));
+    PutChunk(file, "IEND", {}, 0);
+    const int64_t planeKb = int64_t(n) * n * (4 + 1) / 1024;
+    const platform::testing::ChildReport report = platform::testing::RunInChild([&](std::string& message) {
+        DecodedPng png;
+        const DecodeResult r = DecodePngMemory(file, png);
+        message = r.error;
+        return r.ok && png.colour.pixels.back() == MakeColour(0x40, 0x40, 0x40) && png.alpha.back() == 0x40;
+    });
+    ASSERT_TRUE(report.ran);
+    EXPECT_TRUE(report.ok) << report.text;
+    // The filtered rows alone would add four fifths of the planes.
+    EXPECT_LT(report.peakGrowthKb, planeKb * 3 / 2) << "planes " << planeKb << " KB";
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ struct ScopedPng {
     DecodedPng png;
 };
 
-// A failed decode leaves `out` as it was. Text chunks are skipped unread.
+// A failed decode leaves `out` as it was. Chunks the decode does not use (text, colour
+// profiles, suggested palettes and the like) are skipped unread.
 DecodeResult DecodePngFile(const std::string& path, DecodedPng& out);
 DecodeResult DecodePngFile(const std::string& path, DecodedPng& out, DecodeBuffers& buffers);
 DecodeResult DecodePngMemory(std::span<const uint8_t> bytes, DecodedPng& out);

@@ -59,6 +59,30 @@ struct JpegSpec {
 };
 std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec);
 
+// A BMP to encode: file header, info header, colour table (0xRRGGBB entries; 3 bytes each after
+// the 12-byte header, else 4) or bit-field masks, then `data` as stored (rows or a run-length
+// stream).
+struct BmpSpec {
+    int infoSize = 40;  // 12 (the old header), 40, 64, 108 or 124
+    int width = 1;
+    int height = 1;     // negative: rows stored top first
+    int bitCount = 24;
+    int compression = 0;             // 1 RLE8, 2 RLE4, 3 bit fields
+    std::vector<uint32_t> palette;
+    std::vector<uint32_t> masks;     // red, green, blue: behind a 40 or 64-byte header, inside a longer one
+    std::vector<uint8_t> data;
+};
+std::vector<uint8_t> EncodeBmp(const BmpSpec& spec);
+// Rows of stored pixel values (colour indices, or 16, 24 or 32-bit values), top row first, as BMP
+// rows of `bitCount` bits a pixel padded to 32 bits: the bottom row first, or the top one when
+// `topDown`.
+std::vector<uint8_t> BmpRows(int bitCount, const std::vector<std::vector<uint32_t>>& rows, bool topDown);
+// The same rows (top first) as an RLE8 (`bitCount` 8) or RLE4 (4) stream, bottom row first, in
+// runs and literal runs; every row ends with end of line, and the stream with end of bitmap. With
+// `lastEndOfLine` false the last row ends with end of bitmap alone.
+std::vector<uint8_t> RunLengthRows(int bitCount, const std::vector<std::vector<uint32_t>>& rows,
+                                   bool lastEndOfLine = true);
+
 // Bytes of a fixed pseudo-random sequence (noise that does not compress).
 std::vector<uint8_t> NoiseBytes(size_t count, uint32_t seed);
 // The JPEG cut a quarter of the way into its first scan's data and closed with an end marker.

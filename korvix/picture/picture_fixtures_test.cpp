@@ -212,6 +212,131 @@ std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec) {
     return out;
 }
 
+namespace {
+
+void PutLittle(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(uint8_t(v >> (8 * i)));
+    }
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeBmp(const BmpSpec& spec) {
+    const bool core = spec.infoSize == 12;
+    std::vector<uint8_t> info;
+    PutLittle(info, uint32_t(spec.infoSize), 4);
+    if (core) {
+        PutLittle(info, uint32_t(spec.width), 2);
+        PutLittle(info, uint32_t(spec.height), 2);
+        PutLittle(info, 1, 2);
+        PutLittle(info, uint32_t(spec.bitCount), 2);
+    } else {
+        PutLittle(info, uint32_t(spec.width), 4);
+        PutLittle(info, uint32_t(spec.height), 4);
+        PutLittle(info, 1, 2);
+        PutLittle(info, uint32_t(spec.bitCount), 2);
+        PutLittle(info, uint32_t(spec.compression), 4);
+        PutLittle(info, uint32_t(spec.data.size()), 4);
+        PutLittle(info, 2835, 4);
+        PutLittle(info, 2835, 4);
+        PutLittle(info, uint32_t(spec.palette.size()), 4);
+        PutLittle(info, 0, 4);
+        if (spec.infoSize >= 108) {
+            for (size_t i = 0; i < 3; ++i) {
+                PutLittle(info, i < spec.masks.size() ? spec.masks[i] : 0, 4);
+            }
+        }
+        info.resize(size_t(spec.infoSize), 0);
+        if (spec.infoSize < 108) {
+            for (uint32_t mask : spec.masks) {
+                PutLittle(info, mask, 4);
+            }
+        }
+    }
+    for (uint32_t c : spec.palette) {
+        PutLittle(info, c, core ? 3 : 4);  // stored blue, green, red (and a zero byte)
+    }
+    std::vector<uint8_t> out = {'B', 'M'};
+    PutLittle(out, uint32_t(14 + info.size() + spec.data.size()), 4);
+    PutLittle(out, 0, 4);
+    PutLittle(out, uint32_t(14 + info.size()), 4);
+    out.insert(out.end(), info.begin(), info.end());
+    out.insert(out.end(), spec.data.begin(), spec.data.end());
+    return out;
+}
+
+std::vector<uint8_t> BmpRows(int bitCount, const std::vector<std::vector<uint32_t>>& rows, bool topDown) {
+    std::vector<uint8_t> out;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const std::vector<uint32_t>& row = rows[topDown ? k : rows.size() - 1 - k];
+        const size_t start = out.size();
+        if (bitCount >= 8) {
+            for (uint32_t v : row) {
+                PutLittle(out, v, bitCount / 8);
+            }
+        } else {
+            const int perByte = 8 / bitCount;
+            for (size_t x = 0; x < row.size(); x += size_t(perByte)) {
+                uint8_t b = 0;
+                for (int i = 0; i < perByte && x + size_t(i) < row.size(); ++i) {
+                    b = uint8_t(b | row[x + size_t(i)] << (8 - bitCount * (i + 1)));
+                }
+                out.push_back(b);
+            }
+        }
+        out.resize(start + (row.size() * size_t(bitCount) + 31) / 32 * 4, 0);
+    }
+    return out;
+}
+
+std::vector<uint8_t> RunLengthRows(int bitCount, const std::vector<std::vector<uint32_t>>& rows, bool lastEndOfLine) {
+    const bool nibbles = bitCount == 4;
+    std::vector<uint8_t> out;
+    for (size_t k = rows.size(); k-- > 0;) {
+        const std::vector<uint32_t>& row = rows[k];
+        for (size_t i = 0; i < row.size();) {
+            size_t run = 1;
+            while (i + run < row.size() && run < 255 && row[i + run] == row[i]) {
+                ++run;
+            }
+            // A literal run takes the pixels up to the next pair of equal ones.
+            size_t literal = 1;
+            while (i + literal < row.size() && literal < 255 &&
+                   !(i + literal + 1 < row.size() && row[i + literal] == row[i + literal + 1])) {
+                ++literal;
+            }
+            if (run >= 2 || literal < 3) {
+                const uint8_t v = uint8_t(row[i]);
+                out.insert(out.end(), {uint8_t(run), nibbles ? uint8_t(v << 4 | v) : v});
+                i += run;
+                continue;
+            }
+            out.insert(out.end(), {0, uint8_t(literal)});
+            const size_t start = out.size();
+            for (size_t j = 0; j < literal; ++j) {
+                const uint8_t v = uint8_t(row[i + j]);
+                if (!nibbles) {
+                    out.push_back(v);
+                } else if (j % 2 == 0) {
+                    out.push_back(uint8_t(v << 4));
+                } else {
+                    out.back() = uint8_t(out.back() | v);
+                }
+            }
+            if ((out.size() - start) % 2 != 0) {
+                out.push_back(0);
+            }
+            i += literal;
+        }
+        if (k > 0 || lastEndOfLine) {
+            out.insert(out.end(), {0, 0});
+        }
+    }
+    out.insert(out.end(), {0, 1});
+    return out;
+}
+
 std::vector<uint8_t> NoiseBytes(size_t count, uint32_t seed) {
     std::vector<uint8_t> bytes(count);
     uint32_t v = seed;

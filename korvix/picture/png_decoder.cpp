@@ -18,9 +18,6 @@ namespace korvix::picture {
 
 namespace {
 
-// Text chunks are skipped unread.
-constexpr png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt";
-
 struct PngReadState {
     std::span<const uint8_t> bytes;
     size_t position = 0;
@@ -138,7 +135,10 @@ bool PrepareRead(png_structp png, png_infop info, PngReadState* st) {
     png_set_read_fn(png, st, ReadFromMemory);
     png_set_user_limits(png, uint32_t(kMaxPicturePixels), uint32_t(kMaxPicturePixels));
     png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, 3);
+    // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread: none of the others
+    // changes the pixels decoded here, and the declared length of some (sPLT, pCAL, sCAL, eXIf)
+    // makes libpng allocate it whole before reading. tRNS is read into a fixed buffer and ignored.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     png_uint_32 w = 0;
     png_uint_32 h = 0;
@@ -178,6 +178,11 @@ bool PrepareRead(png_structp png, png_infop info, PngReadState* st) {
     out.hasAlpha = (type & PNG_COLOR_MASK_ALPHA) != 0;
     out.colour.width = int(w);
     out.colour.height = int(h);
+    const size_t room = RowsAtOnceCapacity(type, int(w), int(h));
+    if (out.colour.pixels.capacity() < room) {
+        out.colour.pixels.clear();  // nothing of it is kept, so nothing is copied
+        out.colour.pixels.reserve(room);
+    }
     out.colour.pixels.resize(size_t(w) * size_t(h));
     out.alpha.resize(out.hasAlpha ? size_t(w) * size_t(h) : 0);
     return true;

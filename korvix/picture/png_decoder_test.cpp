@@ -402,6 +402,35 @@ TEST(PngDecoder, DamagedAndUnusualFilesDecodeAsLibpngDecodesThem) {
         {"colour profile inflating above the chunk limit", edit([&](std::vector<Chunk>& c) {
              c.insert(c.begin() + 1, Chunk{"iCCP", plus({'p', 0, 0}, Compress(big))});
          })},
+        {"every ancillary chunk libpng reads", edit([&](std::vector<Chunk>& c) {
+             const std::vector<Chunk> extra = {
+                 {"gAMA", {0, 0, 0xB1, 0x8F}},
+                 {"cHRM", Bytes(32, 1)},
+                 {"sRGB", {0}},
+                 {"sBIT", {5, 6, 5}},
+                 {"bKGD", {0, 1, 0, 2, 0, 3}},
+                 {"pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1}},
+                 {"oFFs", {0, 0, 0, 1, 0, 0, 0, 2, 0}},
+                 {"pCAL", plus({'c', 'a', 'l', 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 1, 'm'}, {0, '1'})},
+                 {"sCAL", {1, '1', 0, '2'}},
+                 {"sTER", {0}},
+                 {"tIME", {0x07, 0xE9, 1, 2, 3, 4, 5}},
+                 {"sPLT", {'s', 0, 8, 1, 2, 3, 4, 0, 5, 6, 7, 8, 0, 9}},
+                 {"eXIf", {'M', 'M', 0, 42, 0, 0, 0, 8}},
+                 {"hIST", {0, 1}},
+                 {"tEXt", {'k', 0, 'v'}},
+                 {"iTXt", {'k', 0, 0, 0, 0, 0, 'v'}},
+             };
+             c.insert(c.begin() + 1, extra.begin(), extra.end());
+         })},
+        {"ancillary chunks of the wrong length", edit([&](std::vector<Chunk>& c) {
+             const std::vector<Chunk> extra = {
+                 {"gAMA", {0, 1, 2}}, {"cHRM", Bytes(5, 1)}, {"sRGB", {0, 0}},    {"sBIT", Bytes(9, 1)},
+                 {"bKGD", {1}},       {"pHYs", {1}},         {"tIME", {1, 2}},    {"sPLT", {'s'}},
+                 {"pCAL", {'c', 0}},  {"sCAL", {1}},         {"eXIf", {'M'}},     {"oFFs", {1, 2}},
+             };
+             c.insert(c.begin() + 1, extra.begin(), extra.end());
+         })},
     };
     DecodeBuffers used;
     DecodedPng usedOut;

@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -125,12 +126,14 @@ void StoreRow(int colourType, const uint8_t* in, int w, const Colour* palette, C
     }
 }
 
+// Unfilters the rows in place and stores each as colours from the start of the plane they lie in
+// (see LeadBytes); `zeroRow` stands for the row above the first.
 template <int kBpp>
-bool UnfilterAndStore(DecodedPng& target, const Colour* palette, uint8_t* rows) {
+bool UnfilterAndStore(DecodedPng& target, const Colour* palette, uint8_t* filtered, const uint8_t* zeroRow) {
     const int w = target.colour.width;
     const size_t n = size_t(w) * kBpp;
-    const uint8_t* prior = rows;  // the zero row in front of the first
-    uint8_t* line = rows + n;
+    const uint8_t* prior = zeroRow;
+    uint8_t* line = filtered;
     for (int y = 0; y < target.colour.height; ++y, line += n + 1) {
         uint8_t* x = line + 1;
         if (!Unfilter<kBpp>(line[0], x, prior, n)) {
@@ -142,6 +145,20 @@ bool UnfilterAndStore(DecodedPng& target, const Colour* palette, uint8_t* rows) 
     }
     return true;
 }
+
+// The filtered rows (n bytes and a filter byte each) are inflated into the colour plane behind
+// this many bytes, so that the colour rows stored from the plane's start (4 bytes a pixel) never
+// reach a filtered row not yet read, nor the unfiltered row above, which the next row's filter
+// reads: the first k colour rows end at 4wk, and filtered row k-1 starts its pixels at
+// lead + (k-1)(n+1) + 1, for every k up to h.
+int64_t LeadBytes(int64_t w, int64_t h, int64_t n) {
+    const int64_t gainPerRow = 4 * w - (n + 1);
+    return std::max(gainPerRow, gainPerRow * h) + n;
+}
+
+// Bytes of the plane the one-piece road uses: the lead, the filtered rows, and four bytes of
+// slack for the four-byte reads of the last row.
+int64_t RowsAtOnceBytes(int64_t w, int64_t h, int64_t n) { return LeadBytes(w, h, n) + (n + 1) * h + 4; }
 
 struct FreeDecompressor {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
@@ -169,36 +186,51 @@ uint32_t BigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
+size_t RowsAtOnceCapacity(int colourType, int w, int h) {
+    const int64_t bytes = RowsAtOnceBytes(w, h, int64_t(w) * SamplesPerPixel(colourType));
+    return size_t(std::max<int64_t>(int64_t(w) * h, (bytes + 3) / 4));
+}
+
 bool DecodePngRowsAtOnce(std::span<const uint8_t> file, size_t firstChunk, int bitDepth,
                          const Colour* palette, DecodedPng& target, std::vector<uint8_t>& packed,
-                         std::vector<uint8_t>& rows) {
+                         std::vector<uint8_t>& zeroRow) {
     // At 8 bits a sample, the bytes of a pixel.
     const int bpp = SamplesPerPixel(target.colourType);
     const int w = target.colour.width;
     const int h = target.colour.height;
-    if (bpp == 0 || bitDepth != 8 || w <= 0 || h <= 0 ||
+    std::vector<Colour>& plane = target.colour.pixels;
+    const size_t room = RowsAtOnceCapacity(target.colourType, w, h);
+    // The plane is never grown here: that would copy a whole picture.
+    if (bpp == 0 || bitDepth != 8 || w <= 0 || h <= 0 || plane.capacity() < room ||
         !GatherImageData(file, firstChunk, packed) || !PlainZlibHeader(packed)) {
         return false;
     }
     const size_t n = size_t(w) * size_t(bpp);
     const size_t raw = (n + 1) * size_t(h);
-    rows.resize(n + raw + 4);  // a zero row, the filtered rows, slack for four-byte reads
-    std::memset(rows.data(), 0, n);
+    zeroRow.assign(n, 0);
+    plane.resize(room);
+    uint8_t* filtered = reinterpret_cast<uint8_t*>(plane.data()) + LeadBytes(w, h, int64_t(n));
     std::unique_ptr<libdeflate_decompressor, FreeDecompressor> d(libdeflate_alloc_decompressor());
-    if (!d || libdeflate_zlib_decompress(d.get(), packed.data(), packed.size(), rows.data() + n, raw, nullptr) !=
-                  LIBDEFLATE_SUCCESS) {
-        return false;
+    bool ok = d && libdeflate_zlib_decompress(d.get(), packed.data(), packed.size(), filtered, raw, nullptr) ==
+                       LIBDEFLATE_SUCCESS;
+    if (ok) {
+        switch (bpp) {
+            case 1:
+                ok = UnfilterAndStore<1>(target, palette, filtered, zeroRow.data());
+                break;
+            case 2:
+                ok = UnfilterAndStore<2>(target, palette, filtered, zeroRow.data());
+                break;
+            case 3:
+                ok = UnfilterAndStore<3>(target, palette, filtered, zeroRow.data());
+                break;
+            default:
+                ok = UnfilterAndStore<4>(target, palette, filtered, zeroRow.data());
+                break;
+        }
     }
-    switch (bpp) {
-        case 1:
-            return UnfilterAndStore<1>(target, palette, rows.data());
-        case 2:
-            return UnfilterAndStore<2>(target, palette, rows.data());
-        case 3:
-            return UnfilterAndStore<3>(target, palette, rows.data());
-        default:
-            return UnfilterAndStore<4>(target, palette, rows.data());
-    }
+    plane.resize(size_t(w) * size_t(h));
+    return ok;
 }
 
 }  // namespace korvix::picture

@@ -1,0 +1,155 @@
+#include "korvix/picture/bmp_header.h"
+
+#include <algorithm>
+
+namespace korvix::picture {
+
+namespace {
+
+constexpr int64_t kFileHeaderBytes = 14;
+constexpr uint32_t kCoreHeaderBytes = 12;  // the old header: 16-bit sizes, 3-byte colour entries
+constexpr uint32_t kV4HeaderBytes = 108;   // from this size on the masks are in the header
+
+uint16_t Little16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t Little32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool FullInfoHeader(uint32_t size) {
+    return size == 40 || size == 64 || size == kV4HeaderBytes || size == 124;
+}
+
+// Why a run-length stream does not code its picture, or empty when it does. Walks the codes as
+// the reader takes them: runs and literal runs code pixels, end of line moves to the next row,
+// a jump moves ahead without coding, end of bitmap stops. Pixels past a row's end code nothing.
+std::string CheckRunLengthData(std::span<const uint8_t> data, const BmpHeader& h) {
+    const bool nibbles = h.compression == BmpCompression::Rle4;
+    const int64_t w = h.width;
+    const int64_t rows = h.Rows();
+    int64_t x = 0;
+    int64_t y = 0;
+    int64_t coded = 0;
+    size_t at = 0;
+    auto codePixels = [&](int64_t n) {
+        coded += std::clamp<int64_t>(w - x, 0, n);
+        x += n;
+    };
+    while (y < rows) {
+        if (data.size() - at < 2) {
+            return "BMP data ends early";
+        }
+        const uint8_t count = data[at];
+        const uint8_t code = data[at + 1];
+        at += 2;
+        if (count != 0) {
+            codePixels(count);
+        } else if (code == 0) {
+            x = 0;
+            ++y;
+        } else if (code == 1) {
+            break;
+        } else if (code == 2) {
+            if (data.size() - at < 2) {
+                return "BMP data ends early";
+            }
+            x = std::min(x + data[at], w - 1);
+            y = std::min(y + data[at + 1], rows - 1);
+            at += 2;
+        } else {
+            // A literal run: its pixels, one byte or half a byte each, padded to 16 bits.
+            size_t bytes = nibbles ? (size_t(code) + 1) / 2 : size_t(code);
+            bytes += bytes & 1;
+            if (data.size() - at < bytes) {
+                return "BMP data ends early";
+            }
+            at += bytes;
+            codePixels(code);
+        }
+    }
+    if (coded < w * rows) {
+        return "BMP run-length data leaves pixels uncoded";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<BmpHeader> ReadBmpHeader(std::span<const uint8_t> file) {
+    if (file.size() < kFileHeaderBytes + 4 || file[0] != 'B' || file[1] != 'M') {
+        return std::nullopt;
+    }
+    const uint8_t* p = file.data();
+    const uint32_t infoSize = Little32(p + 14);
+    const bool full = FullInfoHeader(infoSize);
+    if (file.size() < size_t(kFileHeaderBytes) + (full ? 40 : kCoreHeaderBytes)) {
+        return std::nullopt;
+    }
+    BmpHeader h;
+    uint32_t colourCount = 0;
+    int planes = 0;
+    if (full) {
+        h.width = int32_t(Little32(p + 18));
+        h.height = int32_t(Little32(p + 22));
+        planes = Little16(p + 26);
+        h.bitCount = Little16(p + 28);
+        const uint32_t compression = Little32(p + 30);
+        if (compression > 3) {
+            return std::nullopt;
+        }
+        h.compression = BmpCompression(compression);
+        colourCount = Little32(p + 46);
+        if (infoSize >= kV4HeaderBytes && int64_t(file.size()) < kFileHeaderBytes + int64_t(infoSize)) {
+            return std::nullopt;
+        }
+    } else {
+        h.width = int16_t(Little16(p + 18));
+        h.height = int16_t(Little16(p + 20));
+        planes = Little16(p + 22);
+        h.bitCount = Little16(p + 24);
+    }
+    const int bits = h.bitCount;
+    const BmpCompression c = h.compression;
+    const bool known = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    const bool fits = c == BmpCompression::None || (bits == 4 && c == BmpCompression::Rle4) ||
+                      (bits == 8 && c == BmpCompression::Rle8) ||
+                      ((bits == 16 || bits == 32) && c == BmpCompression::BitFields);
+    if (!known || !fits || planes != 1 || h.width <= 0 || h.height == 0 || h.height == INT32_MIN) {
+        return std::nullopt;
+    }
+    // The colour table (or the three masks of a bit-field file with a short header) follows the
+    // info header; the data starts after it, or further on where the file header says so.
+    int64_t end = kFileHeaderBytes + infoSize;
+    if (bits <= 8) {
+        const int64_t colours = colourCount != 0 ? colourCount : int64_t(1) << bits;
+        if (colours > 256) {
+            return std::nullopt;
+        }
+        end += colours * (infoSize == kCoreHeaderBytes ? 3 : 4);
+    } else if (c == BmpCompression::BitFields && infoSize < kV4HeaderBytes) {
+        end += 12;
+    }
+    const int64_t offBits = int32_t(Little32(p + 10));
+    h.dataStart = std::max(end, offBits);
+    return h;
+}
+
+std::string CheckBmpData(std::span<const uint8_t> file) {
+    const std::optional<BmpHeader> h = ReadBmpHeader(file);
+    if (!h) {
+        return {};
+    }
+    const int64_t size = int64_t(file.size());
+    if (h->dataStart >= size) {
+        return "BMP data ends early";
+    }
+    if (h->compression == BmpCompression::Rle4 || h->compression == BmpCompression::Rle8) {
+        return CheckRunLengthData(file.subspan(size_t(h->dataStart)), *h);
+    }
+    // Divided: the stride times the rows of a huge claim need not fit 64 bits.
+    if (h->RowStride() > (size - h->dataStart) / h->Rows()) {
+        return "BMP data ends early";
+    }
+    return {};
+}
+
+}  // namespace korvix::picture

@@ -1,0 +1,39 @@
+// A BMP file's headers read the way the window toolkit's BMP reader reads them, and the check that
+// the file holds data for every pixel they claim, made before the reader allocates the picture.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace korvix::picture {
+
+enum class BmpCompression { None = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
+
+struct BmpHeader {
+    int64_t width = 0;
+    int64_t height = 0;  // as stored: negative for a top-down file
+    int bitCount = 0;    // 1, 4, 8, 16, 24 or 32
+    BmpCompression compression = BmpCompression::None;
+    int64_t dataStart = 0;  // where the reader starts on the pixel data
+
+    int64_t Rows() const { return height < 0 ? -height : height; }
+    // Bytes of one stored row: rows are padded to whole 32-bit words.
+    int64_t RowStride() const { return (width * bitCount + 31) / 32 * 4; }
+};
+
+// The headers of `file`. Empty when they are not ones the reader takes (it refuses those itself,
+// before it allocates anything): no "BM", a cut header, an unknown bit depth or compression, no
+// width or height, a colour table of more than 256 entries. A header of a size other than 40, 64,
+// 108 or 124 bytes is read as the old 12-byte one, as the reader does.
+std::optional<BmpHeader> ReadBmpHeader(std::span<const uint8_t> file);
+
+// Empty when the file holds data for every pixel its header claims; else why not. Uncompressed
+// rows must all be there, to the end of the last one. A run-length stream is walked without
+// decoding it: it must code every pixel (a run codes at most 255 pixels in 2 bytes), so a stream
+// that ends the bitmap, or jumps ahead, before all pixels are coded is refused like a cut file.
+// A header that ReadBmpHeader does not take passes: the reader refuses it.
+std::string CheckBmpData(std::span<const uint8_t> file);
+
+}  // namespace korvix::picture
