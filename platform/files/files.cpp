@@ -222,6 +222,19 @@ Status File::ReadToEnd(std::vector<uint8_t>& out, int64_t maxBytes) {
     }
 }
 
+int64_t CopyFileBytes(File& from, File& to, int64_t count) {
+    // One call copies at most this much, as the kernel does for a larger request.
+    constexpr int64_t kMaxPerCall = int64_t{1} << 30;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(from.Descriptor(), nullptr, to.Descriptor(), nullptr,
+                                            static_cast<size_t>(std::min(count, kMaxPerCall)), 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        return n;
+    }
+}
+
 Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes) {
     File f;
     Status s = f.Open(path, OpenMode::ReadOnly, false);
