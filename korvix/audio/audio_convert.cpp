@@ -1,7 +1,5 @@
 #include "korvix/audio/audio_convert.h"
 
-#include "platform/files/files.h"
-
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -143,7 +141,13 @@ int Convert8To8(const SampleSource& in, int channelChoice, int divisor, std::spa
 ConvertResult ConvertWav(const std::string& wavPath, const WavReading& wav, int channelChoice,
                          int sampleSizeChoice, int divisor, std::span<uint8_t> bin, FramePump& pump) {
     std::vector<uint8_t> file;
-    if (!platform::ReadWholeFile(wavPath, file)) {
+    return ConvertWav(wavPath, wav, channelChoice, sampleSizeChoice, divisor, bin, pump, file);
+}
+
+ConvertResult ConvertWav(const std::string& wavPath, const WavReading& wav, int channelChoice,
+                         int sampleSizeChoice, int divisor, std::span<uint8_t> bin, FramePump& pump,
+                         std::vector<uint8_t>& file) {
+    if (!ReadWavBytes(wavPath, file)) {
         return {kConvertRefused, kMsgOpenFileFailed};
     }
     const SampleSource in{file, wav.dataStart, wav.dataSize, wav.header.fmt.channels};

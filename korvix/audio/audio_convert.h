@@ -83,8 +83,12 @@ struct ConvertResult {
     std::string message;  // shown by the window; empty for none
 };
 
-// Reads the WAV file again and fills `bin` (zeroed, S bytes) with the converter that the file's
-// sample size and the sample-size choice select.
+// Reads the WAV file again, into `file`, and fills `bin` (zeroed, S bytes) with the converter that
+// the file's sample size and the sample-size choice select.
+ConvertResult ConvertWav(const std::string& wavPath, const WavReading& wav, int channelChoice,
+                         int sampleSizeChoice, int divisor, std::span<uint8_t> bin, FramePump& pump,
+                         std::vector<uint8_t>& file);
+// The same with storage of its own for the file, given back when it returns.
 ConvertResult ConvertWav(const std::string& wavPath, const WavReading& wav, int channelChoice,
                          int sampleSizeChoice, int divisor, std::span<uint8_t> bin, FramePump& pump);
 

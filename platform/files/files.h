@@ -64,6 +64,11 @@ private:
 // the caller meets again when it copies the rest through a buffer.
 int64_t CopyFileBytes(File& from, File& to, int64_t count);
 
+// Gives `bytes` room for `size` bytes without touching it. Room of megabytes is asked to be backed
+// by huge pages: the kernel then hands it out in a few dozen faults where 4 KiB pages take tens of
+// thousands, each far dearer than the bytes it brings.
+void ReserveBytes(std::vector<uint8_t>& bytes, size_t size);
+
 // Whole-file helpers.
 Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes = INT64_MAX);
 // Deletes the file (a missing one is fine) and writes it anew with exactly these bytes.
