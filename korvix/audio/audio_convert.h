@@ -46,6 +46,14 @@ class FramePump {
             Check();
         }
     }
+    // As `count` calls of Tick().
+    void Ticks(uint64_t count) {
+        while (count >= static_cast<uint64_t>(countdown_)) {
+            count -= static_cast<uint64_t>(countdown_);
+            Check();
+        }
+        countdown_ -= static_cast<int>(count);
+    }
     int Runs() const { return runs_; }
 
   private:
