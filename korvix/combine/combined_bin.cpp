@@ -13,8 +13,8 @@ namespace korvix::combine {
 namespace {
 
 // Gaps, and slot bytes the kernel does not copy, pass through one buffer of at most this size, so a
-// large gap or slot is never held whole. A buffer that stays in the processor's cache while the
-// kernel copies it into the file: one of 1 MiB made a combine ten times slower.
+// large gap or slot is never held whole; small enough to stay in the processor's cache while the
+// kernel copies it into the file.
 constexpr int64_t kChunkBytes = 128 << 10;
 
 // One file under two names: through a link or a ".." path, or a hard link. A name that does not
