@@ -65,8 +65,8 @@ private:
 int64_t CopyFileBytes(File& from, File& to, int64_t count);
 
 // Gives `bytes` room for `size` bytes without touching it. Room of megabytes is asked to be backed
-// by huge pages: the kernel then hands it out in a few dozen faults where 4 KiB pages take tens of
-// thousands, each far dearer than the bytes it brings.
+// by huge pages: the kernel then hands it out in one page fault per 2 MiB where 4 KiB pages take
+// 512, and a fault costs far more than the bytes it brings (on a virtual machine most of all).
 void ReserveBytes(std::vector<uint8_t>& bytes, size_t size);
 
 // Whole-file helpers.
