@@ -1,8 +1,13 @@
 // The audio converter on a 10-minute 44.1 kHz 16-bit stereo WAV file (105.8 MB of samples): the
-// sample converters on the file's bytes, and the whole ConvertWav (the file read again from disk).
+// sample converters on the file's bytes; ConvertWav with the file read again into storage that the
+// earlier Converts used, as the window's Converts do; and, as whole processes timed alike, our
+// "Input wav file" and "Convert" (bench/audio_driver.cpp) beside sox picking the same channel at the
+// same sample size without dither, each with its peak memory. Rows run interleaved, five times.
 #include "korvix/audio/audio_convert.h"
 #include "korvix/audio/wav_file.h"
 #include "platform/files/files.h"
+
+#include "bench/bench_process.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -77,28 +82,83 @@ BENCHMARK(BM_Convert)
     ->Args({1, kRightChannel, 4})
     ->Unit(benchmark::kMillisecond);
 
-// The whole conversion step of "Convert": the file read again, then 16-bit stereo to 8-bit left.
+const std::string kWavPath = (std::filesystem::temp_directory_path() / "korvix-audio-bench.wav").string();
+const std::string kBinPath = (std::filesystem::temp_directory_path() / "korvix-audio-bench.bin").string();
+
+// The WAV file on disk, written once and removed when the program ends.
+bool WavOnDisk() {
+    static const bool written = [] {
+        const std::vector<uint8_t>& file = TenMinuteWav();
+        return bool(platform::WriteNewFile(
+            kWavPath, std::string_view(reinterpret_cast<const char*>(file.data()), file.size())));
+    }();
+    return written;
+}
+
+// The conversion step of every Convert after the first: the file read again into the storage the
+// last Convert used, then 16-bit stereo to 8-bit left into the bin it filled.
 void BM_ConvertWav(benchmark::State& state) {
-    const std::string path = (std::filesystem::temp_directory_path() / "audio_bench.wav").string();
-    const std::vector<uint8_t>& file = TenMinuteWav();
-    if (!platform::WriteNewFile(path,
-                                std::string_view(reinterpret_cast<const char*>(file.data()), file.size()))) {
+    if (!WavOnDisk()) {
         state.SkipWithError("cannot write the WAV file");
         return;
     }
-    const WavReading wav = ReadWavHeader(file);
+    AudioStorage storage;
+    WavReading wav;
+    if (LoadWavFile(kWavPath, wav, storage.file) != kLoadOk) {
+        state.SkipWithError("cannot read the WAV file");
+        return;
+    }
     const BinDataSize size = CalcBinDataSize(wav, kLeftChannel, k8Bits, 1);
     for (auto _ : state) {
-        std::vector<uint8_t> bin(size.size);
+        PrepareStorage(storage.bin, size.size);
+        storage.bin.assign(size.size, 0);
         FramePump pump([] {});
-        benchmark::DoNotOptimize(ConvertWav(path, wav, kLeftChannel, k8Bits, 1, bin, pump).code);
+        benchmark::DoNotOptimize(
+            ConvertWav(kWavPath, wav, kLeftChannel, k8Bits, 1, storage.bin, pump, storage.file).code);
         benchmark::ClobberMemory();
     }
-    platform::DeletePath(path);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TenMinuteWav().size()));
 }
-BENCHMARK(BM_ConvertWav)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertWav)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+std::string DriverPath() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "audio_driver").string();
+}
+
+// Left channel, 8-bit samples, full rate, as whole processes: our driver ("Input wav file", then
+// "Convert": the file read twice) and sox reading the file once. "peak_MB" is the process's peak
+// resident memory.
+void BM_Process(benchmark::State& state, bool sox) {
+    if (sox && !bench::HaveProgram("sox")) {
+        state.SkipWithError("sox is not installed");
+        return;
+    }
+    if (!WavOnDisk()) {
+        state.SkipWithError("cannot write the WAV file");
+        return;
+    }
+    const std::vector<std::string> args =
+        sox ? std::vector<std::string>{"sox", "-D", kWavPath, "-t", "raw", "-e", "signed-integer", "-b", "8",
+                                       kBinPath, "remix", "1"}
+            : std::vector<std::string>{DriverPath(), kWavPath, kBinPath, std::to_string(kLeftChannel),
+                                       std::to_string(k8Bits), "0"};
+    for (auto _ : state) {
+        if (!bench::RunProgram(args)) {
+            state.SkipWithError("the program failed");
+            return;
+        }
+    }
+    state.counters["peak_MB"] = double(bench::PeakMemoryKb(args)) * 1024 / 1e6;
+}
+BENCHMARK_CAPTURE(BM_Process, ours, false)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Process, sox, true)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const int code = bench::RunInterleaved(argc, argv, 5);
+    (void)platform::DeletePath(kWavPath);
+    (void)platform::DeletePath(kBinPath);
+    (void)platform::DeletePath(kBinPath.substr(0, kBinPath.size() - 4) + "-Addr.txt");
+    return code;
+}

@@ -1,10 +1,15 @@
 // Throughput of the GIF converter on a 20-frame 800 x 480 animation of noise (the LZW worst case),
 // in pixels per second: decoding alone, and whole runs (check, decode, draw, turn, scan, write).
+// Compared with gifsicle --explode (when installed) like with like: "All Convert" over a folder of
+// such GIFs and gifsicle over the same files, both as whole processes (ours is
+// bench/gif_driver.cpp), rows interleaved, five runs each; compare the medians.
 #include "korvix/gif/gif_converter.h"
 #include "korvix/gif/gif_decoder.h"
 #include "korvix/gif/gif_fixtures.h"
 #include "korvix/picture/fake_batch_host.h"
 #include "platform/files/files.h"
+
+#include "bench/bench_process.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -94,8 +99,62 @@ void BM_Run(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight * kFrames);
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_Run)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Run)->Args({0, 0})->Args({1, 0})->Args({0, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kFolderGifs = 5;
+const std::filesystem::path kFolder = std::filesystem::temp_directory_path() / "korvix-gif-bench";
+
+// The folder of GIFs both sides convert, written once and removed when the program ends.
+bool FolderWritten() {
+    static const bool written = [] {
+        std::filesystem::create_directories(kFolder / "explode");
+        for (int i = 0; i < kFolderGifs; ++i) {
+            const std::string path = (kFolder / ("noise" + std::to_string(i) + ".gif")).string();
+            if (!platform::WriteNewFile(path, std::string_view(reinterpret_cast<const char*>(Gif().data()),
+                                                               Gif().size()))) {
+                return false;
+            }
+        }
+        return true;
+    }();
+    return written;
+}
+
+// Every frame of every GIF of the folder: ours into one R5G6B5 bin, gifsicle into one GIF file per
+// frame, through a shell loop over the files.
+void BM_Process(benchmark::State& state, bool gifsicle) {
+    if (gifsicle && !bench::HaveProgram("gifsicle")) {
+        state.SkipWithError("gifsicle is not installed");
+        return;
+    }
+    if (!FolderWritten()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string folder = kFolder.string();
+    const std::string driver =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "gif_driver").string();
+    const std::vector<std::string> args =
+        gifsicle ? std::vector<std::string>{"sh", "-c",
+                                            "for f in '" + folder + "'/*.gif; do gifsicle --explode -o '" +
+                                                folder + "/explode/'\"${f##*/}\" \"$f\" || exit 1; done"}
+                 : std::vector<std::string>{driver, folder + "/noise0.gif", folder + "/explode/Gif-all"};
+    for (auto _ : state) {
+        if (!bench::RunProgram(args)) {
+            state.SkipWithError("the program failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight * kFrames * kFolderGifs);
+}
+BENCHMARK_CAPTURE(BM_Process, ours, false)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Process, gifsicle, true)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const int code = bench::RunInterleaved(argc, argv, 5);
+    std::error_code ignored;
+    std::filesystem::remove_all(kFolder, ignored);
+    return code;
+}

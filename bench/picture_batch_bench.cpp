@@ -1,15 +1,13 @@
 // The picture batch over folders of generated 1920 x 1080 pictures (photo-like PNGs, noise PNGs,
-// photo-like JPEGs) into one R5G6B5 bin: the converter with a headless window, no timer waits,
-// beside the same work done by ffmpeg when it is installed. Each row reports pictures per second
-// and page faults per picture. With libspng, two more rows run the batch's steps (read, decode,
+// photo-like JPEGs) into one R5G6B5 bin: the converter with a headless window, no timer waits.
+// Compared with ffmpeg (when installed) like with like: both sides as whole processes over the
+// same cached pictures, rows interleaved, five runs each; compare the medians. Each row reports
+// pictures per second and page faults per picture. With libspng, two more rows run the batch's steps (read, decode,
 // scan, append) over the photo-like PNGs with our PNG decoder and with libspng in its place.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -25,11 +23,12 @@
 #include "korvix/picture/picture_decode.h"
 #include "korvix/picture/pixel_formats.h"
 
+#include "bench/bench_process.h"
+#include "bench/headless_picture_host.h"
+
 #ifdef KORVIX_BENCH_SPNG
 #include <spng.h>
 #endif
-
-extern char** environ;
 
 namespace {
 
@@ -163,39 +162,6 @@ long MinorFaults() {
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-// The main window without a window: the list, the memo and the timer are plain members.
-class HeadlessHost : public ConverterHost {
-public:
-    std::vector<std::string> entries;
-    int selected = -1;
-    std::string memo;
-    std::string output;
-    bool timerArmed = false;
-    bool failed = false;
-
-    PictureSettings Settings() override { return {}; }
-    void SetEntries(const std::vector<std::string>& e) override { entries = e; }
-    int EntryCount() override { return int(entries.size()); }
-    std::string Entry(int index) override { return entries.at(size_t(index)); }
-    int SelectedEntry() override { return selected; }
-    void SelectEntry(int index) override { selected = index; }
-    void ExchangeEntries(int, int) override {}
-    void ShowPreview(const Bitmap&) override {}
-    void ClearMemo() override { memo.clear(); }
-    void AddMemoLine(const std::string& line) override {
-        failed = failed || line.rfind(kFailToConvert, 0) == 0;
-        memo += line + "\n";
-    }
-    std::string MemoText() override { return memo; }
-    void SetProgress(int) override {}
-    void ProcessMessages() override {}
-    void ShowMessage(const std::string&) override {}
-    void ShowErrorBox(const std::string&) override { failed = true; }
-    std::optional<std::string> AskOutputFile(const std::string&, const std::string&) override { return output; }
-    void StartTimer(int) override { timerArmed = true; }
-    void StopTimer() override { timerArmed = false; }
-};
-
 std::string OutputPath(const char* what) { return kRoot + "/out-" + what + ".bin"; }
 
 void SetCounters(benchmark::State& state, long faults) {
@@ -204,71 +170,44 @@ void SetCounters(benchmark::State& state, long faults) {
     state.counters["faults_per_picture"] = double(faults) / pictures;
 }
 
-// "All Convert" over the set's folder, every tick run at once.
+// "All Convert" over the set's folder inside this process, every tick run at once: where the
+// batch's own time goes, without a process start. Not a row to compare with ffmpeg.
 void BM_Batch(benchmark::State& state) {
     const int set = int(state.range(0));
     if (!EnsureSet(set)) {
         state.SkipWithError("pictures not written");
         return;
     }
-    HeadlessHost host;
+    bench::HeadlessHost host;
     host.output = OutputPath(kSetNames[set]);
     PictureConverter converter(host, nullptr);
     converter.InputPicture(PicturePath(set, 0));
     long faults = 0;
     for (auto _ : state) {
         const long before = MinorFaults();
-        converter.AllConvert();
-        while (host.timerArmed) {
-            converter.Tick();
+        if (!bench::RunAllConvert(converter, host)) {
+            state.SkipWithError("the batch failed");
+            return;
         }
         faults += MinorFaults() - before;
     }
-    if (host.failed || std::count(host.memo.begin(), host.memo.end(), '\n') != kPictures) {
-        state.SkipWithError("the batch failed");
-        return;
-    }
     SetCounters(state, faults);
 }
-BENCHMARK(BM_Batch)->Name("Batch")->DenseRange(0, 2)->ArgName("set")->UseRealTime()->Unit(benchmark::kMillisecond)
-    ->MinTime(3);
+BENCHMARK(BM_Batch)->Name("Batch")->DenseRange(0, 2)->ArgName("set")->UseRealTime()->Unit(benchmark::kMillisecond);
 
-bool HaveProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = std::min(dirs.find(':', start), dirs.size());
-        if (access((dirs.substr(start, end - start) + "/" + name).c_str(), X_OK) == 0) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
+// The two sides of the comparison, each a whole process over the same pictures, already in the
+// page cache: ffmpeg cannot run inside this process, so ours runs as a process too, the batch core
+// driven over the folder by bench/picture_batch_driver.cpp.
+std::vector<std::string> DriverArgs(int set, const std::string& out) {
+    const std::string driver =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "picture_batch_driver").string();
+    return {driver, PicturePath(set, 0), out};
 }
 
-// One ffmpeg run over the set; its page faults come from wait4. False when it failed.
-bool RunFfmpeg(int set, const std::string& out, long& faults) {
-    const std::string input = Folder(set) + "/%03d" + Extension(set);
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1",
-                                     "-i", input, "-vf", "scale=flags=neighbor", "-f", "rawvideo", "-pix_fmt",
-                                     "rgb565le", "-y", out};
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) {
-        return false;
-    }
-    faults += usage.ru_minflt + usage.ru_majflt;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+std::vector<std::string> FfmpegArgs(int set, const std::string& out) {
+    return {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1",
+            "-i", Folder(set) + "/%03d" + Extension(set), "-vf", "scale=flags=neighbor", "-f", "rawvideo",
+            "-pix_fmt", "rgb565le", "-y", out};
 }
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
@@ -276,11 +215,12 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The same pictures through ffmpeg, one thread, as a whole process. For the PNG sets,
-// "identical" tells whether its bytes equal the bin the batch row wrote.
-void BM_Ffmpeg(benchmark::State& state) {
+// One side as whole processes, one thread each; page faults come from wait4. For the PNG sets,
+// the ffmpeg row's "identical" tells whether its bytes equal our bin (a JPEG decoder may round
+// differently).
+void BM_Process(benchmark::State& state, bool ffmpeg) {
     const int set = int(state.range(0));
-    if (!HaveProgram("ffmpeg")) {
+    if (ffmpeg && !bench::HaveProgram("ffmpeg")) {
         state.SkipWithError("ffmpeg is not installed");
         return;
     }
@@ -288,21 +228,26 @@ void BM_Ffmpeg(benchmark::State& state) {
         state.SkipWithError("pictures not written");
         return;
     }
-    const std::string out = OutputPath("ffmpeg");
-    long faults = 0;
+    const std::string out = OutputPath(ffmpeg ? "ffmpeg" : "process");
+    const std::vector<std::string> args = ffmpeg ? FfmpegArgs(set, out) : DriverArgs(set, out);
+    bench::ProcessUsage usage;
     for (auto _ : state) {
-        if (!RunFfmpeg(set, out, faults)) {
-            state.SkipWithError("ffmpeg failed");
+        if (!bench::RunProgram(args, &usage)) {
+            state.SkipWithError("the program failed");
             return;
         }
     }
-    SetCounters(state, faults);
-    if (set != kPhotoJpeg) {
-        state.counters["identical"] = FileBytes(out) == FileBytes(OutputPath(kSetNames[set])) ? 1 : 0;
+    SetCounters(state, usage.faults);
+    if (ffmpeg && set != kPhotoJpeg) {
+        const std::string ours = OutputPath("check");
+        state.counters["identical"] =
+            bench::RunProgram(DriverArgs(set, ours)) && FileBytes(out) == FileBytes(ours) ? 1 : 0;
     }
 }
-BENCHMARK(BM_Ffmpeg)->Name("Ffmpeg")->DenseRange(0, 2)->ArgName("set")->UseRealTime()
-    ->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(BM_Process, ours, false)->DenseRange(0, 2)->ArgName("set")->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Process, ffmpeg, true)->DenseRange(0, 2)->ArgName("set")->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef KORVIX_BENCH_SPNG
 
@@ -370,8 +315,8 @@ void BM_Steps(benchmark::State& state) {
         state.counters["identical"] = FileBytes(OutputPath("spng")) == FileBytes(OutputPath("decoder")) ? 1 : 0;
     }
 }
-BENCHMARK(BM_Steps<false>)->Name("StepsDecoder")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_Steps<true>)->Name("StepsLibspng")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_Steps<false>)->Name("StepsDecoder")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Steps<true>)->Name("StepsLibspng")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 #endif
 
@@ -389,12 +334,7 @@ void RemoveOutputs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int code = bench::RunInterleaved(argc, argv, 5);
     RemoveOutputs();
-    return 0;
+    return code;
 }

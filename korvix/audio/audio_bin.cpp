@@ -21,6 +21,13 @@ std::string AudioParameterBlock(std::string_view fileNameText, int channelChoice
 
 int ConvertToAudioBin(const WavReading& wav, const std::string& wavPath, const AudioChoices& choices,
                       picture::OutputFile& output, AudioHost& host, std::chrono::nanoseconds pumpInterval) {
+    AudioStorage storage;
+    return ConvertToAudioBin(wav, wavPath, choices, output, host, storage, pumpInterval);
+}
+
+int ConvertToAudioBin(const WavReading& wav, const std::string& wavPath, const AudioChoices& choices,
+                      picture::OutputFile& output, AudioHost& host, AudioStorage& storage,
+                      std::chrono::nanoseconds pumpInterval) {
     if (!wav.hasData) {
         host.ShowMessage(kMsgNoDataChunk);
         return kAudioBinNoData;
@@ -31,10 +38,12 @@ int ConvertToAudioBin(const WavReading& wav, const std::string& wavPath, const A
         host.ShowMessage(kMsg8BitWarning);
     }
     // Zeroed, so bytes that no sample fills (an 8-bit file converted to "16bits") are zeros.
-    std::vector<uint8_t> bin(size.size);
+    std::vector<uint8_t>& bin = storage.bin;
+    PrepareStorage(bin, size.size);
+    bin.assign(size.size, 0);
     FramePump pump([&host] { host.ProcessMessages(); }, pumpInterval);
-    const ConvertResult converted =
-        ConvertWav(wavPath, wav, choices.channelChoice, choices.sampleSizeChoice, divisor, bin, pump);
+    const ConvertResult converted = ConvertWav(wavPath, wav, choices.channelChoice, choices.sampleSizeChoice,
+                                               divisor, bin, pump, storage.file);
     if (converted.code != kConvertOk) {
         host.ShowMessage(converted.message);
         return kAudioBinNotConverted;

@@ -54,6 +54,11 @@ class AudioHost {
 // The whole Convert: the bin data size (with its 8-bit warning), the samples, the output dialog,
 // the bin (started anew) and its parameter block, then "OK". Any failure shows its message and
 // ends the Convert: no parameter block after a failed bin, no "OK" after any failure.
+// The file is read into `storage.file` and the samples go into `storage.bin`.
+int ConvertToAudioBin(const WavReading& wav, const std::string& wavPath, const AudioChoices& choices,
+                      picture::OutputFile& output, AudioHost& host, AudioStorage& storage,
+                      std::chrono::nanoseconds pumpInterval = FramePump::kDefaultInterval);
+// The same with storage of its own, given back when it returns.
 int ConvertToAudioBin(const WavReading& wav, const std::string& wavPath, const AudioChoices& choices,
                       picture::OutputFile& output, AudioHost& host,
                       std::chrono::nanoseconds pumpInterval = FramePump::kDefaultInterval);

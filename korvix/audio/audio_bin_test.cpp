@@ -200,6 +200,52 @@ TEST_F(AudioBinTest, LongConversionLetsMessagesRun) {
     EXPECT_EQ(host.pumped, 4);
 }
 
+// The window's storage over Converts of different files and choices gives the bins and blocks of
+// Converts with storage of their own; the file read on "Input wav file" is read again into the same
+// memory, and storage far larger than the next file or bin is given back.
+TEST_F(AudioBinTest, ReusedStorageGivesTheBytesOfFreshConverts) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        int channel;
+        int sampleSize;
+        int speedItem;
+    };
+    const Case cases[] = {
+        {"16-bit stereo, both channels", WavFile({}, Pattern(4000)), kTwoChannel, k16Bits, 0},
+        {"8-bit mono to 16bits: the second half zeros", WavFile({.channels = 1, .bits = 8}, Pattern(33)),
+         kLeftChannel, k16Bits, 0},
+        {"16-bit stereo, right, 8bits, 1:4", WavFile({}, Pattern(4003)), kRightChannel, k8Bits, 2},
+        {"16-bit mono cut in its last frame, 1:2", WavFile({.channels = 1}, Pattern(2999)), kLeftChannel,
+         k16Bits, 1},
+        {"16-bit stereo again, left, 16bits", WavFile({}, Pattern(4000)), kLeftChannel, k16Bits, 0},
+    };
+    AudioStorage storage;
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wavPath = dir.Write("in" + std::to_string(run) + ".wav", c.file);
+        WavReading wav;
+        ASSERT_EQ(LoadWavFile(wavPath, wav, storage.file), kLoadOk);
+        EXPECT_EQ(storage.file, c.file);
+        const uint8_t* read = storage.file.data();
+        const std::string reused = dir.File("Wav-reused" + std::to_string(run));
+        const std::string fresh = dir.File("Wav-fresh" + std::to_string(run));
+        host.answer = reused;
+        const AudioChoices choices{c.channel, c.sampleSize, c.speedItem, "t"};
+        ASSERT_EQ(ConvertToAudioBin(wav, wavPath, choices, output, host, storage), kAudioBinWritten);
+        EXPECT_EQ(storage.file.data(), read);
+        host.answer = fresh;
+        ASSERT_EQ(ConvertToAudioBin(wav, wavPath, choices, output, host), kAudioBinWritten);
+        EXPECT_EQ(TempDir::Read(reused + ".bin"), TempDir::Read(fresh + ".bin"));
+        EXPECT_EQ(TempDir::Read(reused + "-Addr.txt"), TempDir::Read(fresh + "-Addr.txt"));
+        EXPECT_EQ(storage.bin, TempDir::Read(fresh + ".bin"));
+        EXPECT_LE(storage.file.capacity(), 2 * c.file.size());
+        EXPECT_LE(storage.bin.capacity(), 2 * storage.bin.size());
+        ++run;
+    }
+}
+
 TEST_F(AudioBinTest, FlashImageBuilderPlacesTheAudioBinInTheSoundTable) {
     namespace fi = korvix::flashimage;
     // 16-bit stereo, right channel, 8 bits, 1:2: 1000 data bytes give 1000 / 2 / 2 / 2 = 125 bytes.

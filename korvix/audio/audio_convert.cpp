@@ -1,9 +1,8 @@
 #include "korvix/audio/audio_convert.h"
 
-#include "platform/files/files.h"
-
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace korvix::audio {
@@ -52,9 +51,39 @@ std::optional<FrameBytes> FrameBytesFor(Kind kind, bool stereo, int channelChoic
     return std::nullopt;
 }
 
+// Frames whose bytes all lie inside the data and the bin, `frames` of them from `frame` on: a plain
+// copy when the frames are taken whole and back to back, else the frame's bytes one by one.
+template <size_t kCount>
+void CopyWholeFrames(const FrameBytes& take, const uint8_t* frame, uint64_t step, uint8_t* out, uint64_t frames) {
+    const bool contiguous = step == kCount && take.offsets[kCount - 1] == kCount - 1;
+    if (contiguous) {
+        std::memcpy(out, frame, static_cast<size_t>(frames * kCount));
+        return;
+    }
+    std::array<uint8_t, kCount> offsets{};
+    std::copy_n(take.offsets.begin(), kCount, offsets.begin());
+    for (uint64_t f = 0; f < frames; ++f, frame += step, out += kCount) {
+        for (size_t k = 0; k < kCount; ++k) {
+            out[k] = frame[offsets[k]];
+        }
+    }
+}
+
+void CopyWholeFrames(const FrameBytes& take, const uint8_t* frame, uint64_t step, uint8_t* out, uint64_t frames) {
+    switch (take.count) {
+        case 1:
+            return CopyWholeFrames<1>(take, frame, step, out, frames);
+        case 2:
+            return CopyWholeFrames<2>(take, frame, step, out, frames);
+        default:
+            return CopyWholeFrames<4>(take, frame, step, out, frames);
+    }
+}
+
 // The one loop of the converters: the frame at the data start is always taken; after each frame
-// the loop stops once the bin is full or the next frame lies outside the data size. A last frame
-// cut by the data chunk's end contributes only the bytes inside it.
+// the loop stops once the bin is full or the next frame lies outside the data size, and otherwise
+// ticks the pump. A last frame cut by the data chunk's or the bin's end contributes only the bytes
+// inside them. Frames that lie wholly inside both are copied in runs between the pump's ticks.
 int ConvertFrames(Kind kind, const SampleSource& in, int channelChoice, int divisor, std::span<uint8_t> bin,
                   FramePump& pump) {
     const std::optional<FrameBytes> take = FrameBytesFor(kind, in.channels == 2, channelChoice);
@@ -66,21 +95,36 @@ int ConvertFrames(Kind kind, const SampleSource& in, int channelChoice, int divi
     const uint8_t* data = in.file.data() + start;
     const uint64_t step = take->frameSize * static_cast<uint64_t>(std::max(divisor, 1));
     const uint64_t size = bin.size();
-    uint64_t p = 0;
-    uint64_t o = 0;
-    for (;;) {
-        for (size_t k = 0; k < take->count && o < size; ++k, ++o) {
-            const uint64_t at = p + take->offsets[k];
-            if (at < present) {
+    const uint64_t count = take->count;
+    // The frames taken: up to the first that fills the bin or whose successor starts outside the
+    // data size; and of them, those whose bytes all lie inside the data and the bin.
+    const uint64_t frames =
+        std::max<uint64_t>(1, std::min((size + count - 1) / count, (in.dataSize + step - 1) / step));
+    const uint64_t lastOffset = take->offsets[count - 1];
+    const uint64_t presentFrames = present > lastOffset ? (present - lastOffset - 1) / step + 1 : 0;
+    const uint64_t whole = std::min({frames, size / count, presentFrames});
+
+    constexpr uint64_t kFramesPerRun = 4096;
+    uint64_t f = 0;
+    while (f < whole) {
+        const uint64_t end = std::min(whole, f + kFramesPerRun);
+        CopyWholeFrames(*take, data + f * step, step, bin.data() + f * count, end - f);
+        pump.Ticks(std::min(end, frames - 1) - f);
+        f = end;
+    }
+    for (; f < frames; ++f) {
+        for (uint64_t k = 0; k < count; ++k) {
+            const uint64_t o = f * count + k;
+            const uint64_t at = f * step + take->offsets[k];
+            if (o < size && at < present) {
                 bin[o] = data[at];
             }
         }
-        p += step;
-        if (o >= size || p >= in.dataSize) {
-            return kConvertOk;
+        if (f + 1 < frames) {
+            pump.Tick();
         }
-        pump.Tick();
     }
+    return kConvertOk;
 }
 
 }  // namespace
@@ -143,7 +187,13 @@ int Convert8To8(const SampleSource& in, int channelChoice, int divisor, std::spa
 ConvertResult ConvertWav(const std::string& wavPath, const WavReading& wav, int channelChoice,
                          int sampleSizeChoice, int divisor, std::span<uint8_t> bin, FramePump& pump) {
     std::vector<uint8_t> file;
-    if (!platform::ReadWholeFile(wavPath, file)) {
+    return ConvertWav(wavPath, wav, channelChoice, sampleSizeChoice, divisor, bin, pump, file);
+}
+
+ConvertResult ConvertWav(const std::string& wavPath, const WavReading& wav, int channelChoice,
+                         int sampleSizeChoice, int divisor, std::span<uint8_t> bin, FramePump& pump,
+                         std::vector<uint8_t>& file) {
+    if (!ReadWavBytes(wavPath, file)) {
         return {kConvertRefused, kMsgOpenFileFailed};
     }
     const SampleSource in{file, wav.dataStart, wav.dataSize, wav.header.fmt.channels};

@@ -46,6 +46,14 @@ class FramePump {
             Check();
         }
     }
+    // As `count` calls of Tick().
+    void Ticks(uint64_t count) {
+        while (count >= static_cast<uint64_t>(countdown_)) {
+            count -= static_cast<uint64_t>(countdown_);
+            Check();
+        }
+        countdown_ -= static_cast<int>(count);
+    }
     int Runs() const { return runs_; }
 
   private:
@@ -83,8 +91,12 @@ struct ConvertResult {
     std::string message;  // shown by the window; empty for none
 };
 
-// Reads the WAV file again and fills `bin` (zeroed, S bytes) with the converter that the file's
-// sample size and the sample-size choice select.
+// Reads the WAV file again, into `file`, and fills `bin` (zeroed, S bytes) with the converter that
+// the file's sample size and the sample-size choice select.
+ConvertResult ConvertWav(const std::string& wavPath, const WavReading& wav, int channelChoice,
+                         int sampleSizeChoice, int divisor, std::span<uint8_t> bin, FramePump& pump,
+                         std::vector<uint8_t>& file);
+// The same with storage of its own for the file, given back when it returns.
 ConvertResult ConvertWav(const std::string& wavPath, const WavReading& wav, int channelChoice,
                          int sampleSizeChoice, int divisor, std::span<uint8_t> bin, FramePump& pump);
 

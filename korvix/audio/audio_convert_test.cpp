@@ -2,6 +2,7 @@
 
 #include "korvix/audio/wav_fixtures.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <random>
@@ -182,6 +183,68 @@ TEST(AudioConvert, NeverReadsOutsideTheFile) {
     EXPECT_EQ(Converted(Convert8To8, past, kLeftChannel, 1, 6), (Bytes{0, 1, 2, 3, 0, 0}));
     const SampleSource beyond{file, 5000, 8, 1};
     EXPECT_EQ(Converted(Convert8To8, beyond, kLeftChannel, 1, 3), Bytes(3, 0));
+}
+
+// The converters against the rule written out byte by byte: frame k is taken at k * step while the
+// bin is not full and k * step is inside the data size; byte j of it goes to k * count + j when
+// that is inside the bin and the byte inside the data and the file. Sizes around whole runs of
+// frames, cut frames, short files and small bins; the pump ticks after every frame but the last.
+TEST(AudioConvert, RunsOfWholeFramesGiveTheBytesOfTheRule) {
+    struct Layout {
+        Converter convert;
+        uint16_t channels;
+        int channel;
+        uint64_t frameSize;
+        std::vector<uint64_t> offsets;
+    };
+    const Layout layouts[] = {
+        {Convert16To16, 2, kTwoChannel, 4, {0, 1, 2, 3}}, {Convert16To16, 2, kRightChannel, 4, {2, 3}},
+        {Convert16To8, 2, kTwoChannel, 4, {1, 3}},        {Convert16To8, 1, kLeftChannel, 2, {1}},
+        {Convert8To8, 2, kRightChannel, 2, {1}},          {Convert8To8, 1, kNoChannel, 1, {0}},
+    };
+    std::mt19937 rng(7);
+    Bytes data(3 * 4096 * 4 + 37);
+    for (uint8_t& b : data) {
+        b = uint8_t(rng());
+    }
+    const Bytes head = WavHead({});
+    const Bytes file = Concat({head, data});
+    for (const Layout& l : layouts) {
+        for (const int divisor : {1, 2, 16}) {
+            for (const uint64_t dataSize : {uint64_t(data.size()), uint64_t(data.size() - 3), uint64_t(4096 * 4),
+                                            uint64_t(data.size() + 500), uint64_t(5), uint64_t(0)}) {
+                const uint64_t step = l.frameSize * uint64_t(divisor);
+                const uint64_t count = l.offsets.size();
+                for (const uint64_t binSize : {dataSize / step * count, dataSize / step * count + 3,
+                                               uint64_t(4097 * count - 1), uint64_t(0)}) {
+                    SCOPED_TRACE(::testing::Message() << l.frameSize << "/" << count << " N=" << divisor
+                                                      << " D=" << dataSize << " S=" << binSize);
+                    Bytes expected(binSize, 0xA5);
+                    uint64_t frames = 0;
+                    for (uint64_t k = 0;; ++k) {
+                        for (uint64_t j = 0; j < count; ++j) {
+                            const uint64_t at = k * step + l.offsets[j];
+                            if (k * count + j < binSize && at < dataSize && at < data.size()) {
+                                expected[k * count + j] = data[at];
+                            }
+                        }
+                        ++frames;
+                        if ((k + 1) * count >= binSize || (k + 1) * step >= dataSize) {
+                            break;
+                        }
+                    }
+                    const SampleSource in{file, head.size(), dataSize, l.channels};
+                    Bytes bin(binSize, 0xA5);
+                    int runs = 0;
+                    FramePump pump([&runs] { ++runs; }, std::chrono::nanoseconds(0));
+                    ASSERT_EQ(l.convert(in, l.channel, divisor, bin, pump), kConvertOk);
+                    const auto diff = std::mismatch(bin.begin(), bin.end(), expected.begin());
+                    EXPECT_TRUE(diff.first == bin.end()) << "first difference at " << (diff.first - bin.begin());
+                    EXPECT_EQ(uint64_t(runs), (frames - 1) / 4096);
+                }
+            }
+        }
+    }
 }
 
 TEST(AudioConvert, PumpRunsBetweenFramesOnlyWhenItsTimeHasCome) {

@@ -173,7 +173,7 @@ void TForm7::Button1Click() {
 }
 
 int TForm7::LoadWavFile(const std::string& path) {
-    if (audio::LoadWavFile(path, reading) != audio::kLoadOk) {
+    if (audio::LoadWavFile(path, reading, storage_.file) != audio::kLoadOk) {
         platform::ui::ShowMessage(Q(audio::kMsgOpenFileFailed));
         return audio::kLoadFailed;
     }
@@ -241,7 +241,7 @@ void TForm7::Button2Click() {
     } busy(*this);
     const audio::AudioChoices choices{ComboBoxChannel->currentIndex(), ComboBoxBitSample->currentIndex(),
                                       ComboBoxSpeed->currentIndex(), U8(EditFileName->text())};
-    audio::ConvertToAudioBin(reading, wavPath, choices, output_, *host_, pumpInterval);
+    audio::ConvertToAudioBin(reading, wavPath, choices, output_, *host_, storage_, pumpInterval);
 }
 
 void TForm7::Button3Click() { close(); }

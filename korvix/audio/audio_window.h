@@ -87,5 +87,6 @@ class TForm7 : public QWidget {
 
     std::unique_ptr<Host> host_;
     korvix::picture::OutputFile output_;
+    korvix::audio::AudioStorage storage_;
     bool converting_ = false;
 };

@@ -112,13 +112,30 @@ WavReading ReadWavHeader(std::span<const uint8_t> bytes) {
     return r;
 }
 
-int LoadWavFile(const std::string& path, WavReading& reading) {
-    std::vector<uint8_t> bytes;
-    if (!platform::ReadWholeFile(path, bytes)) {
+void PrepareStorage(std::vector<uint8_t>& bytes, uint64_t size) {
+    if (bytes.capacity() < size || bytes.capacity() / 2 > size) {
+        std::vector<uint8_t>().swap(bytes);
+        platform::ReserveBytes(bytes, static_cast<size_t>(size));
+    }
+}
+
+bool ReadWavBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+    const int64_t size = platform::RegularFileSize(path);
+    PrepareStorage(bytes, static_cast<uint64_t>(std::max<int64_t>(size, 0)));
+    return bool(platform::ReadWholeFile(path, bytes));
+}
+
+int LoadWavFile(const std::string& path, WavReading& reading, std::vector<uint8_t>& bytes) {
+    if (!ReadWavBytes(path, bytes)) {
         return kLoadFailed;
     }
     reading = ReadWavHeader(bytes);
     return kLoadOk;
+}
+
+int LoadWavFile(const std::string& path, WavReading& reading) {
+    std::vector<uint8_t> bytes;
+    return LoadWavFile(path, reading, bytes);
 }
 
 }  // namespace korvix::audio

@@ -87,8 +87,26 @@ struct WavReading {
 // outside the bytes and ends when fewer than 8 remain.
 WavReading ReadWavHeader(std::span<const uint8_t> bytes);
 
-// Reads the file and its header into `reading`. kLoadFailed (reading unchanged) when the file
-// cannot be opened or read.
+// Where the window's readings and Converts keep their bytes: the WAV file's bytes and the audio bin,
+// reused from one to the next, so that a Convert reads the file into memory already in use and
+// fills a bin it already holds. Storage far larger than the next file or bin is given back first.
+struct AudioStorage {
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> bin;
+};
+
+// Makes `bytes` ready to take `size` bytes without growing, so nothing held is ever copied: storage
+// too small, or more than twice the size, is given back and taken anew.
+void PrepareStorage(std::vector<uint8_t>& bytes, uint64_t size);
+
+// Reads the whole file into `bytes` (storage prepared for the file's size). False when it cannot
+// be opened or read.
+bool ReadWavBytes(const std::string& path, std::vector<uint8_t>& bytes);
+
+// Reads the file into `bytes` and its header into `reading`. kLoadFailed (reading unchanged) when
+// the file cannot be opened or read.
+int LoadWavFile(const std::string& path, WavReading& reading, std::vector<uint8_t>& bytes);
+// The same with storage of its own, given back when it returns.
 int LoadWavFile(const std::string& path, WavReading& reading);
 
 }  // namespace korvix::audio

@@ -12,9 +12,10 @@ namespace korvix::combine {
 
 namespace {
 
-// Gaps and slot bytes pass through one buffer of at most this size, so a large gap or slot is never
-// held whole.
-constexpr int64_t kChunkBytes = 1 << 20;
+// Gaps, and slot bytes the kernel does not copy, pass through one buffer of at most this size, so a
+// large gap or slot is never held whole; small enough to stay in the processor's cache while the
+// kernel copies it into the file.
+constexpr int64_t kChunkBytes = 128 << 10;
 
 // One file under two names: through a link or a ".." path, or a hard link. A name that does not
 // exist yet is compared by its resolved folder.
@@ -33,11 +34,14 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 enum class CopyFailure { None, Read, Write };
 
-// Writes gaps and slot bytes into the combined bin through one reused buffer.
+// Writes gaps and slot bytes into the combined bin: slot bytes copied inside the kernel where it
+// can, the rest through one reused buffer.
 class BinWriter {
   public:
-    BinWriter(platform::File& out, int64_t totalBytes)
-        : out_(out), buffer_(static_cast<size_t>(std::clamp<int64_t>(totalBytes, 1, kChunkBytes))) {}
+    BinWriter(platform::File& out, int64_t totalBytes, SlotCopy slotCopy)
+        : out_(out),
+          buffer_(static_cast<size_t>(std::clamp<int64_t>(totalBytes, 1, kChunkBytes))),
+          kernelCopy_(slotCopy == SlotCopy::Kernel) {}
 
     bool Fill(uint8_t value, int64_t count) {
         std::memset(buffer_.data(), value, Piece(count));
@@ -51,8 +55,17 @@ class BinWriter {
         return true;
     }
 
-    // Copies `count` bytes of `from`; bytes the file no longer has are written as 0x00.
+    // Copies `count` bytes of `from`; bytes the file no longer has are written as 0x00. What the
+    // kernel leaves (the end of the file, files it cannot copy between, an error) goes through the
+    // buffer, which tells a failed read from a failed write.
     CopyFailure Copy(platform::File& from, int64_t count) {
+        while (kernelCopy_ && count > 0) {
+            const int64_t copied = platform::CopyFileBytes(from, out_, count);
+            if (copied <= 0) {
+                break;
+            }
+            count -= copied;
+        }
         bool atEnd = false;
         while (count > 0) {
             const size_t piece = Piece(count);
@@ -81,6 +94,7 @@ class BinWriter {
 
     platform::File& out_;
     std::vector<uint8_t> buffer_;
+    bool kernelCopy_;
 };
 
 std::string MemoText(const std::vector<std::string>& entries) {
@@ -136,7 +150,7 @@ std::string SlotEntry(int64_t offset, int64_t length, std::string_view path) {
 }
 
 CombineResult CombineBins(const WorkingCopy& copy, const std::string& outputName,
-                          const std::function<void()>& pause) {
+                          const std::function<void()>& pause, SlotCopy slotCopy) {
     CombineResult result;
     auto stop = [&result](std::string message) {
         result.messages.push_back(std::move(message));
@@ -177,7 +191,7 @@ CombineResult CombineBins(const WorkingCopy& copy, const std::string& outputName
     (void)platform::DeletePath(listPath);
     result.memoEmptied = true;
 
-    BinWriter writer(out, totalBytes);
+    BinWriter writer(out, totalBytes, slotCopy);
     for (const PlacedSlot& slot : placed) {
         if (pause) {
             pause();

@@ -52,6 +52,10 @@ int64_t CombinedSize(const std::vector<PlacedSlot>& placed);
 // become blanks, so one entry is always one line.
 std::string SlotEntry(int64_t offset, int64_t length, std::string_view path);
 
+// How slot bytes reach the bin: copied inside the kernel where the files allow it, the rest through
+// the combiner's buffer; or all through the buffer. The bytes are the same either way.
+enum class SlotCopy { Kernel, Buffer };
+
 struct CombineResult {
     bool memoEmptied = false;           // the combine began: the memo shows `entries` from now on
     std::vector<std::string> entries;   // slot entries of the slots the combine reached
@@ -67,6 +71,6 @@ struct CombineResult {
 // "Can't open " + its path, a failed or stalled write "The file might not be accessibl."; both stop
 // the combine without a list. `pause` runs before each file is opened.
 CombineResult CombineBins(const WorkingCopy& copy, const std::string& outputName,
-                          const std::function<void()>& pause = {});
+                          const std::function<void()>& pause = {}, SlotCopy slotCopy = SlotCopy::Kernel);
 
 }  // namespace korvix::combine

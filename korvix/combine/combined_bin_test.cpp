@@ -108,6 +108,32 @@ TEST(CombinedBin, GapsSlotBytesAndSlotEntries) {
     }
 }
 
+// Slots and gaps of several buffers and odd sizes, the bytes copied inside the kernel and through
+// the buffer alike; a shrunk slot padded with 0x00 behind what the kernel copied.
+TEST(CombinedBin, LargeSlotsAndGapsGiveTheSameBytesByEitherCopy) {
+    TestFolder dir;
+    Bytes counting(300'001);
+    for (size_t i = 0; i < counting.size(); ++i) {
+        counting[i] = uint8_t(i * 7 + i / 251);
+    }
+    WorkingCopy copy;
+    copy[0] = {dir.Write("a.bin", counting), 0, int32_t(counting.size())};
+    copy[1] = {dir.Write("b.bin", 200'000, 0x22), 700'003, 450'000};
+    copy[2] = {dir.Write("c.bin", 5, 0x33), 1'150'003 + 262'145, 5};
+    Bytes expected = counting;
+    const Bytes rest = Runs({{0xFF, 400'002}, {0x22, 200'000}, {0x00, 250'000}, {0xFF, 262'145}, {0x33, 5}});
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    for (const SlotCopy slotCopy : {SlotCopy::Kernel, SlotCopy::Buffer}) {
+        SCOPED_TRACE(slotCopy == SlotCopy::Kernel ? "kernel" : "buffer");
+        const CombineResult r = CombineBins(copy, dir.File("out"), {}, slotCopy);
+        EXPECT_EQ(r.messages, std::vector<std::string>{"Combine over"});
+        EXPECT_TRUE(TestFolder::Read(dir.File("out.bin")) == expected);
+        EXPECT_EQ(TestFolder::ReadText(dir.File("out-Addr.txt")),
+                  "{0x00000000, 0x000493E1}, //" + copy[0].path + "\r\n{0x000AAE63, 0x0006DDD0}, //" +
+                      copy[1].path + "\r\n{0x00158C34, 0x00000005}, //" + copy[2].path + "\r\n");
+    }
+}
+
 TEST(CombinedBin, OutputStartsAnewOverAnOlderLongerFileAndList) {
     TestFolder dir;
     const std::string bin = dir.Write("out.bin", 5000, 0x77);

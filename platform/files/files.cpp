@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,6 +220,35 @@ Status File::ReadToEnd(std::vector<uint8_t>& out, int64_t maxBytes) {
             std::memcpy(out.data() + used, probe, static_cast<size_t>(n));
         }
         used += static_cast<size_t>(n);
+    }
+}
+
+int64_t CopyFileBytes(File& from, File& to, int64_t count) {
+    // One call copies at most this much, as the kernel does for a larger request.
+    constexpr int64_t kMaxPerCall = int64_t{1} << 30;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(from.Descriptor(), nullptr, to.Descriptor(), nullptr,
+                                            static_cast<size_t>(std::min(count, kMaxPerCall)), 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        return n;
+    }
+}
+
+void ReserveBytes(std::vector<uint8_t>& bytes, size_t size) {
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    const bool fresh = bytes.capacity() < size;
+    bytes.reserve(size);
+    if (!fresh || size < 2 * kHugePage) {
+        return;
+    }
+    // Only the whole huge pages inside the storage; the advice changes no byte, so a kernel
+    // without huge pages costs nothing but the faults it always took.
+    const auto begin = (reinterpret_cast<uintptr_t>(bytes.data()) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(bytes.data()) + bytes.capacity()) & ~(kHugePage - 1);
+    if (end > begin) {
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     }
 }
 

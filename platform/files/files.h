@@ -58,6 +58,17 @@ private:
     int fd_ = -1;
 };
 
+// Copies up to `count` bytes from `from`'s position to `to`'s position inside the kernel, moving both
+// positions, so the bytes never pass through a buffer of ours. Returns the count copied (0 at the end
+// of `from`), or -1 when the kernel copied nothing: files it cannot copy between, or an error, which
+// the caller meets again when it copies the rest through a buffer.
+int64_t CopyFileBytes(File& from, File& to, int64_t count);
+
+// Gives `bytes` room for `size` bytes without touching it. Room of megabytes is asked to be backed
+// by huge pages: the kernel then hands it out in one page fault per 2 MiB where 4 KiB pages take
+// 512, and a fault costs far more than the bytes it brings (on a virtual machine most of all).
+void ReserveBytes(std::vector<uint8_t>& bytes, size_t size);
+
 // Whole-file helpers.
 Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes = INT64_MAX);
 // Deletes the file (a missing one is fine) and writes it anew with exactly these bytes.

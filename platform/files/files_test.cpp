@@ -168,4 +168,30 @@ TEST(File, ReadToEndTakesTheFilesSizeAndNoMore) {
     EXPECT_FALSE(platform::ReadWholeFile("/proc/self/status", out, 50).ok());
 }
 
+// The kernel copy moves both positions, stops at the source's end, and copies nothing, saying so,
+// where it cannot write: the caller then copies through a buffer.
+TEST(File, CopyFileBytesFromPositionToPosition) {
+    TempFolder dir;
+    Touch(dir / "from", "0123456789");
+    Touch(dir / "to", "ab");
+    platform::File from;
+    platform::File to;
+    ASSERT_TRUE(from.Open(dir / "from", platform::OpenMode::ReadOnly).ok());
+    ASSERT_TRUE(to.Open(dir / "to", platform::OpenMode::ReadWriteCreate).ok());
+    ASSERT_TRUE(from.SeekTo(3).ok());
+    ASSERT_TRUE(to.SeekToEnd().ok());
+    EXPECT_EQ(platform::CopyFileBytes(from, to, 4), 4);
+    EXPECT_EQ(platform::CopyFileBytes(from, to, 100), 3);
+    EXPECT_EQ(platform::CopyFileBytes(from, to, 100), 0);
+    ASSERT_TRUE(to.WriteAll("!").ok());
+    to.Close();
+    EXPECT_EQ(Read(dir / "to"), "ab3456789!");
+
+    platform::File readOnly;
+    ASSERT_TRUE(readOnly.Open(dir / "to", platform::OpenMode::ReadOnly, false).ok());
+    ASSERT_TRUE(from.SeekTo(0).ok());
+    EXPECT_EQ(platform::CopyFileBytes(from, readOnly, 4), -1);
+    EXPECT_EQ(Read(dir / "to"), "ab3456789!");
+}
+
 }  // namespace
