@@ -85,16 +85,16 @@ DecodeResult GifConverter::ShowGifPreview(const std::string& path) {
 
 DecodeResult GifConverter::Preview(const std::string& path) {
     const int rotation = host_.Settings().rotationIndex;
-    DecodeResult result = reader_.Open(path);
-    if (result) {
-        ResizeCanvas(canvas_, reader_.ScreenWidth(), reader_.ScreenHeight());
-        result = reader_.NextFrame(frame_);
-    }
-    reader_.Close();
-    if (!result) {
+    if (DecodeResult result = reader_.ReadFirstFrame(path, frame_); !result) {
         return result;
     }
+    ResizeCanvas(canvas_, reader_.ScreenWidth(), reader_.ScreenHeight());
     DrawFrame(canvas_, frame_);
+    // Unturned, the canvas itself is shown (the window copies what it shows).
+    if (!picture::IsQuarterTurn(rotation)) {
+        host_.ShowPreview(canvas_);
+        return {};
+    }
     picture::RotateBitmapInto(canvas_, rotation, rotated_);
     host_.ShowPreview(rotated_);
     return {};
