@@ -204,8 +204,10 @@ bool GifConverter::ConvertFrame(const GifSettings& settings, const std::string& 
         host_.ProcessMessages();
     };
     try {
-        block_.resize(
-            size_t(picture::BlockSize(format, turned->width, turned->height, settings.scan.rowPadding)));
+        const auto size =
+            size_t(picture::BlockSize(format, turned->width, turned->height, settings.scan.rowPadding));
+        block_.reserve(size);  // exactly this, when it grows
+        block_.resize(size);
     } catch (const std::exception&) {
         return false;  // no memory for the block
     }
