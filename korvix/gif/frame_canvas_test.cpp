@@ -1,8 +1,7 @@
 #include "korvix/gif/frame_canvas.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <utility>
 #include <vector>
 

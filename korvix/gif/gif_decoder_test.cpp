@@ -94,7 +94,8 @@ TEST(GifDecoder, FramesKeptFromTheCheckEqualFramesDecodedAgain) {
 
 // The preview's read: the whole GIF is checked, frame 0 alone is decoded.
 TEST(GifDecoder, TheFirstFrameIsReadAfterTheWholeGifIsChecked) {
-    const GifSpec spec{3, 2, {kRed, kGreen}, {FrameSpec(0, 0, 3, 2, {0, 1, 0, 1, 1, 0}), FrameSpec(1, 1, 1, 1, {1})}};
+    const GifSpec spec{
+        3, 2, {kRed, kGreen}, {FrameSpec(0, 0, 3, 2, {0, 1, 0, 1, 1, 0}), FrameSpec(1, 1, 1, 1, {1})}};
     const std::vector<uint8_t> bytes = EncodeGif(spec);
     picture::testing::TempFolder temp;
     picture::testing::WriteBytes(temp.File("a.gif"), bytes);
