@@ -85,16 +85,16 @@ DecodeResult GifConverter::ShowGifPreview(const std::string& path) {
 
 DecodeResult GifConverter::Preview(const std::string& path) {
     const int rotation = host_.Settings().rotationIndex;
-    DecodeResult result = reader_.Open(path);
-    if (result) {
-        ResizeCanvas(canvas_, reader_.ScreenWidth(), reader_.ScreenHeight());
-        result = reader_.NextFrame(frame_);
-    }
-    reader_.Close();
-    if (!result) {
+    if (DecodeResult result = reader_.ReadFirstFrame(path, frame_); !result) {
         return result;
     }
+    ResizeCanvas(canvas_, reader_.ScreenWidth(), reader_.ScreenHeight());
     DrawFrame(canvas_, frame_);
+    // Unturned, the canvas itself is shown (the window copies what it shows).
+    if (!picture::IsQuarterTurn(rotation)) {
+        host_.ShowPreview(canvas_);
+        return {};
+    }
     picture::RotateBitmapInto(canvas_, rotation, rotated_);
     host_.ShowPreview(rotated_);
     return {};
@@ -204,8 +204,10 @@ bool GifConverter::ConvertFrame(const GifSettings& settings, const std::string& 
         host_.ProcessMessages();
     };
     try {
-        block_.resize(
-            size_t(picture::BlockSize(format, turned->width, turned->height, settings.scan.rowPadding)));
+        const auto size =
+            size_t(picture::BlockSize(format, turned->width, turned->height, settings.scan.rowPadding));
+        block_.reserve(size);  // exactly this, when it grows
+        block_.resize(size);
     } catch (const std::exception&) {
         return false;  // no memory for the block
     }

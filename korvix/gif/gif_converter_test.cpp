@@ -1,8 +1,10 @@
 #include "korvix/gif/gif_converter.h"
 
 #include "korvix/gif/gif_test_host.h"
+#include "platform/process/test_child.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -339,6 +341,52 @@ TEST_F(GifConverterTest, ARunRefusesStartsAndListChangesAndReadsSettingsOncePerG
                                  "\xFF\x00\x00",
                                  11));
     EXPECT_EQ(host.messages.back(), "Convert ok");
+}
+
+// 16 frames on a 4096 x 2048 screen, each half of it in one colour, together more than the check
+// keeps; every frame gives a 16 MiB block of the whole screen (a 256 MiB bin). The run holds the
+// canvas (32 MiB), the preview's copy of it (32 MiB), one frame (4 MiB), one block (16 MiB) and
+// what the check keeps (64 MiB at most), whatever the number of frames.
+TEST_F(GifConverterTest, ManyFramesOfALargeScreenTakeTheMemoryOfOne) {
+    constexpr int kFrames = 16;
+    constexpr int kWidth = 4096;
+    constexpr int kHeight = 2048;
+    std::vector<uint8_t> colours;
+    for (int i = 0; i < kFrames; ++i) {
+        colours.push_back(uint8_t(i % 4));
+    }
+    WriteBytes(temp.File("big.gif"),
+               testing::FlatFramesGif(kWidth, kHeight, kHeight / 2, {kRed, kGreen, kBlue, kWhite}, colours));
+    const platform::testing::ChildReport report = platform::testing::RunInChild([&](std::string& message) {
+        converter.InputGif(temp.File("big.gif"));
+        converter.SingleConvert();
+        Run();
+        message = host.messages.empty() ? "" : host.messages.back();
+        return host.memo.size() == kFrames + 1;
+    });
+    const std::string bin = temp.File("out.bin");
+    const uintmax_t binSize = std::filesystem::exists(bin) ? std::filesystem::file_size(bin) : 0;
+    // The first and the last pixel of blocks: frame 0 paints the top half red over white, frame 1
+    // the bottom half green; the last two frames leave blue above and white below.
+    auto pixels = [&](uintmax_t block) {
+        std::string first(2, '\0');
+        std::string last(2, '\0');
+        std::ifstream file(bin, std::ios::binary);
+        file.seekg(std::streamoff(block * kWidth * kHeight * 2));
+        file.read(first.data(), 2);
+        file.seekg(std::streamoff((block + 1) * kWidth * kHeight * 2 - 2));
+        file.read(last.data(), 2);
+        return first + last;
+    };
+    EXPECT_EQ(pixels(0), std::string("\x00\xF8\xFF\xFF", 4));
+    EXPECT_EQ(pixels(1), std::string("\x00\xF8\xE0\x07", 4));
+    EXPECT_EQ(pixels(kFrames - 1), std::string("\x1F\x00\xFF\xFF", 4));
+    std::filesystem::remove(bin);
+    ASSERT_TRUE(report.ran);
+    EXPECT_TRUE(report.ok);
+    EXPECT_STREQ(report.text, "Convert ok");
+    EXPECT_EQ(binSize, uintmax_t(kFrames) * kWidth * kHeight * 2);
+    EXPECT_LT(report.peakGrowthKb, 200 * 1024);
 }
 
 }  // namespace

@@ -45,18 +45,24 @@ int VisibleLength(int start, int length, int limit) { return std::clamp(limit - 
 // The giflib handle over the file's bytes, with the position giflib has read to.
 struct GifReader::Stream {
     const std::vector<uint8_t>* bytes = nullptr;
+    std::vector<GifPixelType>* row = nullptr;
     size_t position = 0;
     std::unique_ptr<GifFileType, GifCloser> gif;
     int pendingTransparent = -1;  // from the graphic control extension before the next frame
-    std::vector<GifPixelType> row;
 
     size_t Remaining() const { return bytes->size() - position; }
     static int Read(GifFileType* handle, GifByteType* out, int length);
-    // The next frame; `ended` when the stream ends before another frame.
+    // The next frame's description (everything but its pixels); `ended` when the stream ends
+    // before another frame.
+    DecodeResult NextHeader(int screenWidth, int screenHeight, GifFrame& frame, bool& ended);
+    // The pixels of the frame whose header was read last: into `frame.indexes` when `keep`,
+    // else only decoded, so that the stream moves on to the next record.
+    DecodeResult ReadPixels(GifFrame& frame, bool keep);
+    // The next frame, header and pixels.
     DecodeResult Advance(int screenWidth, int screenHeight, GifFrame& frame, bool& ended);
     DecodeResult ReadExtension();
-    DecodeResult ReadFrame(int screenWidth, int screenHeight, GifFrame& frame);
-    DecodeResult ReadRows(GifFrame& frame);
+    DecodeResult ReadFrameHeader(int screenWidth, int screenHeight, GifFrame& frame);
+    DecodeResult ReadRows(GifFrame& frame, bool keep);
     DecodeResult SkipImageData();
 };
 
@@ -74,18 +80,31 @@ int GifReader::Stream::Read(GifFileType* handle, GifByteType* out, int length) {
 GifReader::GifReader() = default;
 GifReader::~GifReader() = default;
 
-DecodeResult GifReader::Open(const std::string& path, int64_t keptFrameBytes) {
+DecodeResult GifReader::Load(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (DecodeResult read = picture::ReadPictureFile(path, bytes); !read) {
         return read;
     }
-    return OpenMemory(std::move(bytes), keptFrameBytes);
+    Close();
+    bytes_ = std::move(bytes);
+    return {};
+}
+
+DecodeResult GifReader::Open(const std::string& path, int64_t keptFrameBytes) {
+    if (DecodeResult read = Load(path); !read) {
+        return read;
+    }
+    return Start(keptFrameBytes);
 }
 
 DecodeResult GifReader::OpenMemory(std::vector<uint8_t> bytes, int64_t keptFrameBytes) {
     Close();
     bytes_ = std::move(bytes);
-    if (DecodeResult checked = Check(keptFrameBytes); !checked) {
+    return Start(keptFrameBytes);
+}
+
+DecodeResult GifReader::Start(int64_t keptFrameBytes) {
+    if (DecodeResult checked = Check(keptFrameBytes, nullptr); !checked) {
         Close();
         return checked;
     }
@@ -95,6 +114,15 @@ DecodeResult GifReader::OpenMemory(std::vector<uint8_t> bytes, int64_t keptFrame
         return {};
     }
     return Rewind();
+}
+
+DecodeResult GifReader::ReadFirstFrame(const std::string& path, GifFrame& first) {
+    DecodeResult result = Load(path);
+    if (result) {
+        result = Check(0, &first);
+    }
+    Close();
+    return result;
 }
 
 void GifReader::Close() {
@@ -109,6 +137,7 @@ void GifReader::Close() {
 DecodeResult GifReader::Rewind() {
     stream_ = std::make_unique<Stream>();
     stream_->bytes = &bytes_;
+    stream_->row = &row_;
     int error = 0;
     stream_->gif.reset(DGifOpen(stream_.get(), &Stream::Read, &error));
     if (!stream_->gif) {
@@ -119,7 +148,10 @@ DecodeResult GifReader::Rewind() {
     return {};
 }
 
-DecodeResult GifReader::Check(int64_t keptFrameBytes) {
+// Every frame is decoded. A frame is kept while the kept frames, it included, stay within the
+// budget (decided from its header, before its pixels are stored); once one would not fit, none is
+// kept and the frames are decoded again as they are used. `first`, when given, receives frame 0.
+DecodeResult GifReader::Check(int64_t keptFrameBytes, GifFrame* first) {
     if (DecodeResult opened = Rewind(); !opened) {
         return opened;
     }
@@ -131,25 +163,27 @@ DecodeResult GifReader::Check(int64_t keptFrameBytes) {
     if (screen > picture::kMaxPicturePixels || screen > fillable) {
         return DecodeResult::Fail("the GIF's screen is too large");
     }
-    GifFrame scratch;
+    GifFrame header;
     int count = 0;
     int64_t keptBytes = 0;
     useKept_ = keptFrameBytes > 0;
-    for (bool ended = false;; ++count) {
-        GifFrame& frame = useKept_ ? kept_.emplace_back() : scratch;
-        if (DecodeResult read = stream_->Advance(screenWidth_, screenHeight_, frame, ended); !read) {
+    for (;; ++count) {
+        GifFrame& frame = count == 0 && first != nullptr ? *first : header;
+        bool ended = false;
+        if (DecodeResult read = stream_->NextHeader(screenWidth_, screenHeight_, frame, ended); !read) {
             return read;
         }
         if (ended) {
-            if (useKept_) {
-                kept_.pop_back();
-            }
             break;
         }
-        keptBytes += int64_t(frame.indexes.size() + sizeof(GifFrame));
+        keptBytes += int64_t(frame.visibleWidth) * frame.visibleHeight + int64_t(sizeof(GifFrame));
         if (useKept_ && keptBytes > keptFrameBytes) {
             useKept_ = false;
-            kept_ = {};
+            kept_.clear();
+        }
+        GifFrame* target = useKept_ ? &kept_.emplace_back(frame) : &frame;
+        if (DecodeResult read = stream_->ReadPixels(*target, target != &header); !read) {
+            return read;
         }
     }
     if (count == 0) {
@@ -164,6 +198,7 @@ DecodeResult GifReader::NextFrame(GifFrame& frame) {
         if (nextKept_ >= kept_.size()) {
             return DecodeResult::Fail("no further frame");
         }
+        // The kept frames' memory goes as they are used.
         frame = std::move(kept_[nextKept_++]);
         return {};
     }
@@ -178,6 +213,13 @@ DecodeResult GifReader::NextFrame(GifFrame& frame) {
 }
 
 DecodeResult GifReader::Stream::Advance(int screenWidth, int screenHeight, GifFrame& frame, bool& ended) {
+    if (DecodeResult read = NextHeader(screenWidth, screenHeight, frame, ended); !read || ended) {
+        return read;
+    }
+    return ReadPixels(frame, true);
+}
+
+DecodeResult GifReader::Stream::NextHeader(int screenWidth, int screenHeight, GifFrame& frame, bool& ended) {
     ended = false;
     for (;;) {
         // A stream that ends at a record boundary without its trailer still ends cleanly.
@@ -194,7 +236,7 @@ DecodeResult GifReader::Stream::Advance(int screenWidth, int screenHeight, GifFr
             return {};
         }
         if (type == IMAGE_DESC_RECORD_TYPE) {
-            return ReadFrame(screenWidth, screenHeight, frame);
+            return ReadFrameHeader(screenWidth, screenHeight, frame);
         }
         if (DecodeResult read = ReadExtension(); !read) {
             return read;
@@ -222,11 +264,15 @@ DecodeResult GifReader::Stream::ReadExtension() {
     return {};
 }
 
-DecodeResult GifReader::Stream::ReadFrame(int screenWidth, int screenHeight, GifFrame& frame) {
+DecodeResult GifReader::Stream::ReadFrameHeader(int screenWidth, int screenHeight, GifFrame& frame) {
     if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
         return GifFailure("broken GIF frame", gif->Error);
     }
+    // giflib records every frame's description for its own whole-file reader; nothing here reads
+    // them, so they are dropped at once instead of growing with the number of frames.
     const GifImageDesc& desc = gif->Image;
+    GifFreeSavedImages(gif.get());
+    gif->ImageCount = 0;
     const int64_t declared = int64_t(desc.Width) * desc.Height;
     if (desc.Width < 0 || desc.Height < 0 || declared > picture::kMaxPicturePixels ||
         declared > int64_t(Remaining()) * kMaxPixelsPerByte) {
@@ -241,23 +287,29 @@ DecodeResult GifReader::Stream::ReadFrame(int screenWidth, int screenHeight, Gif
     FillPalette(desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap, frame.palette);
     frame.visibleWidth = VisibleLength(desc.Left, desc.Width, screenWidth);
     frame.visibleHeight = VisibleLength(desc.Top, desc.Height, screenHeight);
-    frame.indexes.resize(size_t(frame.visibleWidth) * size_t(frame.visibleHeight));
-    return declared == 0 ? SkipImageData() : ReadRows(frame);
+    return {};
+}
+
+DecodeResult GifReader::Stream::ReadPixels(GifFrame& frame, bool keep) {
+    if (keep) {
+        frame.indexes.resize(size_t(frame.visibleWidth) * size_t(frame.visibleHeight));
+    }
+    return int64_t(frame.width) * frame.height == 0 ? SkipImageData() : ReadRows(frame, keep);
 }
 
 // Every row is decoded (later records follow them); only rows and columns inside the screen are kept.
-DecodeResult GifReader::Stream::ReadRows(GifFrame& frame) {
-    row.resize(size_t(frame.width));
+DecodeResult GifReader::Stream::ReadRows(GifFrame& frame, bool keep) {
+    row->resize(size_t(frame.width));
     const int passes = frame.interlaced ? 4 : 1;
     for (int pass = 0; pass < passes; ++pass) {
         const int start = frame.interlaced ? kPassStart[pass] : 0;
         const int step = frame.interlaced ? kPassStep[pass] : 1;
         for (int y = start; y < frame.height; y += step) {
-            if (DGifGetLine(gif.get(), row.data(), frame.width) == GIF_ERROR) {
+            if (DGifGetLine(gif.get(), row->data(), frame.width) == GIF_ERROR) {
                 return GifFailure("broken GIF image data", gif->Error);
             }
-            if (y < frame.visibleHeight && frame.visibleWidth > 0) {
-                std::memcpy(frame.indexes.data() + size_t(y) * size_t(frame.visibleWidth), row.data(),
+            if (keep && y < frame.visibleHeight && frame.visibleWidth > 0) {
+                std::memcpy(frame.indexes.data() + size_t(y) * size_t(frame.visibleWidth), row->data(),
                             size_t(frame.visibleWidth));
             }
         }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ inline constexpr int64_t kMaxPixelsPerByte = 4096;
 inline constexpr int64_t kFreeScreenPixels = int64_t(4096) * 4096;
 
 // The frames decoded while a GIF is checked are kept for its use when together they take at most
-// this many bytes; a larger GIF is decoded once more, frame by frame, as it is used.
+// this many bytes; a larger GIF is decoded once more, frame by frame, as it is used, so its memory
+// is one frame's whatever the number of frames.
 inline constexpr int64_t kKeptFrameBytes = int64_t(64) << 20;
 
 struct GifFrame {
@@ -49,6 +51,8 @@ struct GifFrame {
 
 // One GIF file, read to memory once. Open checks the whole stream (every frame decodes), so a
 // broken GIF fails before any of its frames is used; the frames are then read in file order.
+// The check holds the pixels of the frames it keeps and of no other frame. Buffers (the row and
+// the frames handed out) are reused across frames and across GIFs.
 class GifReader {
 public:
     GifReader();
@@ -58,7 +62,11 @@ public:
 
     DecodeResult Open(const std::string& path, int64_t keptFrameBytes = kKeptFrameBytes);
     DecodeResult OpenMemory(std::vector<uint8_t> bytes, int64_t keptFrameBytes = kKeptFrameBytes);
+    // Checks the whole GIF as Open does and decodes only its first frame, into `first` (its
+    // buffers reused); the reader is closed afterwards.
+    DecodeResult ReadFirstFrame(const std::string& path, GifFrame& first);
 
+    // The screen of the GIF opened or read last (also after Close).
     int ScreenWidth() const { return screenWidth_; }
     int ScreenHeight() const { return screenHeight_; }
     int FrameCount() const { return frameCount_; }
@@ -72,11 +80,17 @@ public:
 private:
     struct Stream;
     DecodeResult Rewind();
-    DecodeResult Check(int64_t keptFrameBytes);
+    // The file's bytes, closing what was open before (left open when the file cannot be read).
+    DecodeResult Load(const std::string& path);
+    // Checks the loaded bytes, then gets ready to hand out frames.
+    DecodeResult Start(int64_t keptFrameBytes);
+    DecodeResult Check(int64_t keptFrameBytes, GifFrame* first);
 
     std::vector<uint8_t> bytes_;
     std::unique_ptr<Stream> stream_;
-    std::vector<GifFrame> kept_;
+    std::vector<uint8_t> row_;  // one decoded row, for every stream
+    // Frames stay where they were made (no reallocation moves them while the check runs).
+    std::deque<GifFrame> kept_;
     bool useKept_ = false;
     size_t nextKept_ = 0;
     int screenWidth_ = 0;

@@ -2,6 +2,7 @@
 
 #include "korvix/gif/frame_canvas.h"
 #include "korvix/gif/gif_fixtures.h"
+#include "korvix/picture/picture_fixtures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -89,6 +90,27 @@ TEST(GifDecoder, FramesKeptFromTheCheckEqualFramesDecodedAgain) {
     GifFrame past;
     EXPECT_FALSE(kept.NextFrame(past));
     EXPECT_FALSE(decodedAgain.NextFrame(past));
+}
+
+// The preview's read: the whole GIF is checked, frame 0 alone is decoded.
+TEST(GifDecoder, TheFirstFrameIsReadAfterTheWholeGifIsChecked) {
+    const GifSpec spec{
+        3, 2, {kRed, kGreen}, {FrameSpec(0, 0, 3, 2, {0, 1, 0, 1, 1, 0}), FrameSpec(1, 1, 1, 1, {1})}};
+    const std::vector<uint8_t> bytes = EncodeGif(spec);
+    picture::testing::TempFolder temp;
+    picture::testing::WriteBytes(temp.File("a.gif"), bytes);
+    // Cut inside the second frame's data: frame 0 alone is whole.
+    picture::testing::WriteBytes(temp.File("b.gif"), std::vector<uint8_t>(bytes.begin(), bytes.end() - 4));
+    GifReader reader;
+    GifFrame first;
+    ASSERT_TRUE(reader.ReadFirstFrame(temp.File("a.gif"), first));
+    EXPECT_EQ(reader.ScreenWidth(), 3);
+    EXPECT_EQ(reader.ScreenHeight(), 2);
+    EXPECT_EQ(first.indexes, spec.frames[0].indexes);
+    EXPECT_EQ(first.palette[1], kGreen);
+    EXPECT_FALSE(reader.NextFrame(first));  // nothing stays open
+    EXPECT_FALSE(reader.ReadFirstFrame(temp.File("b.gif"), first));
+    EXPECT_FALSE(reader.ReadFirstFrame(temp.File("missing.gif"), first));
 }
 
 TEST(GifDecoder, InterlacedRowsLandInPlace) {

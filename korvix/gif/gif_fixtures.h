@@ -54,4 +54,10 @@ struct RawFrame {
 std::vector<uint8_t> RawGif(int screenWidth, int screenHeight, const std::vector<Colour>& globalPalette,
                             const RawFrame& frame);
 
+// Written byte by byte, fast at any size: a screen with a 4-colour global map and, for each index
+// given, one frame as wide as the screen and `frameHeight` rows high, every pixel that index (LZW
+// coded as giflib's encoder does). Frame k stands at row k * frameHeight, modulo the screen height.
+std::vector<uint8_t> FlatFramesGif(int width, int height, int frameHeight, const std::vector<Colour>& palette,
+                                   const std::vector<uint8_t>& frameIndexes);
+
 }  // namespace korvix::gif::testing

@@ -1,5 +1,6 @@
 #include "korvix/gif/gif_fixtures.h"
 
+#include <algorithm>
 #include <gif_lib.h>
 #include <stdexcept>
 
@@ -101,6 +102,65 @@ void PutTable(std::vector<uint8_t>& out, const std::vector<Colour>& colours) {
     }
 }
 
+// A screen descriptor with its global map.
+std::vector<uint8_t> ScreenStart(int width, int height, const std::vector<Colour>& palette) {
+    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    PutWord(out, width);
+    PutWord(out, height);
+    out.push_back(TableFlags(palette));
+    out.push_back(0);  // background
+    out.push_back(0);  // aspect
+    PutTable(out, palette);
+    return out;
+}
+
+void PutImageDesc(std::vector<uint8_t>& out, int left, int top, int width, int height,
+                  const std::vector<Colour>& localPalette) {
+    out.push_back(0x2C);
+    PutWord(out, left);
+    PutWord(out, top);
+    PutWord(out, width);
+    PutWord(out, height);
+    out.push_back(TableFlags(localPalette));
+    PutTable(out, localPalette);
+}
+
+// LZW codes packed low bit first.
+class CodeWriter {
+public:
+    void Put(uint32_t code, int bits) {
+        acc_ |= uint64_t(code) << filled_;
+        filled_ += bits;
+        while (filled_ >= 8) {
+            data_.push_back(uint8_t(acc_));
+            acc_ >>= 8;
+            filled_ -= 8;
+        }
+    }
+    std::vector<uint8_t> Finish() {
+        if (filled_ > 0) {
+            data_.push_back(uint8_t(acc_));
+        }
+        return std::move(data_);
+    }
+
+private:
+    std::vector<uint8_t> data_;
+    uint64_t acc_ = 0;
+    int filled_ = 0;
+};
+
+// The code size byte, the data in sub-blocks of up to 255 bytes and the block terminator.
+void PutImageData(std::vector<uint8_t>& out, int codeSize, const std::vector<uint8_t>& data) {
+    out.push_back(uint8_t(codeSize));
+    for (size_t i = 0; i < data.size(); i += 255) {
+        const size_t n = std::min<size_t>(255, data.size() - i);
+        out.push_back(uint8_t(n));
+        out.insert(out.end(), data.begin() + long(i), data.begin() + long(i + n));
+    }
+    out.push_back(0);
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodeGif(const GifSpec& spec) {
@@ -129,52 +189,68 @@ std::vector<uint8_t> EncodeGif(const GifSpec& spec) {
 
 std::vector<uint8_t> RawGif(int screenWidth, int screenHeight, const std::vector<Colour>& globalPalette,
                             const RawFrame& frame) {
-    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
-    PutWord(out, screenWidth);
-    PutWord(out, screenHeight);
-    out.push_back(TableFlags(globalPalette));
-    out.push_back(0);  // background
-    out.push_back(0);  // aspect
-    PutTable(out, globalPalette);
-
-    out.push_back(0x2C);
-    PutWord(out, frame.left);
-    PutWord(out, frame.top);
-    PutWord(out, frame.width);
-    PutWord(out, frame.height);
-    out.push_back(TableFlags(frame.localPalette));
-    PutTable(out, frame.localPalette);
+    std::vector<uint8_t> out = ScreenStart(screenWidth, screenHeight, globalPalette);
+    PutImageDesc(out, frame.left, frame.top, frame.width, frame.height, frame.localPalette);
 
     // Every index as a literal right after a clear code, so the code width never grows.
     const int bits = frame.codeSize + 1;
     const uint32_t clear = 1u << frame.codeSize;
-    std::vector<uint8_t> data;
-    uint32_t acc = 0;
-    int filled = 0;
-    auto put = [&](uint32_t code) {
-        acc |= code << filled;
-        filled += bits;
-        while (filled >= 8) {
-            data.push_back(uint8_t(acc));
-            acc >>= 8;
-            filled -= 8;
-        }
-    };
+    CodeWriter codes;
     for (uint8_t index : frame.indexes) {
-        put(clear);
-        put(index);
+        codes.Put(clear, bits);
+        codes.Put(index, bits);
     }
-    put(clear + 1);  // end of information
-    if (filled > 0) {
-        data.push_back(uint8_t(acc));
+    codes.Put(clear + 1, bits);  // end of information
+    PutImageData(out, frame.codeSize, codes.Finish());
+    out.push_back(0x3B);
+    return out;
+}
+
+std::vector<uint8_t> FlatFramesGif(int width, int height, int frameHeight, const std::vector<Colour>& palette,
+                                   const std::vector<uint8_t>& frameIndexes) {
+    std::vector<uint8_t> out = ScreenStart(width, height, palette);
+    constexpr int kCodeSize = 2;
+    constexpr uint32_t kClear = 1u << kCodeSize;
+    constexpr uint32_t kEnd = kClear + 1;
+    constexpr uint32_t kMaxCode = 4095;
+    for (size_t k = 0; k < frameIndexes.size(); ++k) {
+        const uint8_t index = frameIndexes[k];
+        PutImageDesc(out, 0, int(k * size_t(frameHeight) % size_t(height)), width, frameHeight, {});
+        // A run of one index: each code stands for one pixel more than the one before, until the
+        // table is full and a clear code starts it again. `codeOfLength[n]` codes n pixels.
+        CodeWriter codes;
+        int bits = kCodeSize + 1;
+        uint32_t next = kEnd + 1;
+        std::vector<uint32_t> codeOfLength(kMaxCode + 2);
+        int64_t longest = 1;
+        // The code width grows once the next free code no longer fits, as giflib writes it.
+        auto put = [&](uint32_t code) {
+            codes.Put(code, bits);
+            if (next >= (1u << bits) && code <= kMaxCode) {
+                ++bits;
+            }
+        };
+        put(kClear);
+        for (int64_t remaining = int64_t(width) * frameHeight; remaining > 0;) {
+            const int64_t length = std::min(longest, remaining);
+            put(length == 1 ? index : codeOfLength[size_t(length)]);
+            remaining -= length;
+            if (remaining == 0) {
+                break;
+            }
+            if (next >= kMaxCode) {
+                put(kClear);
+                next = kEnd + 1;
+                bits = kCodeSize + 1;
+                longest = 1;
+            } else {
+                codeOfLength[size_t(length + 1)] = next++;
+                longest = std::max(longest, length + 1);
+            }
+        }
+        put(kEnd);
+        PutImageData(out, kCodeSize, codes.Finish());
     }
-    out.push_back(uint8_t(frame.codeSize));
-    for (size_t i = 0; i < data.size(); i += 255) {
-        const size_t n = std::min<size_t>(255, data.size() - i);
-        out.push_back(uint8_t(n));
-        out.insert(out.end(), data.begin() + long(i), data.begin() + long(i + n));
-    }
-    out.push_back(0);
     out.push_back(0x3B);
     return out;
 }

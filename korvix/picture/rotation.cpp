@@ -11,6 +11,7 @@ namespace {
 // is reused when it is large enough.
 template <class T>
 void TurnPlane(const T* source, int w, int h, int rotationIndex, std::vector<T>& target) {
+    target.reserve(size_t(w) * size_t(h));  // exactly this, when it grows
     target.resize(size_t(w) * size_t(h));
     const size_t tw = size_t(h);  // target width
     for (int y = 0; y < h; ++y) {
