@@ -15,23 +15,22 @@ namespace platform::ui {
 void SetProgressPosition(QProgressBar* bar, int position);
 
 // The pump of a long run, called after each row, frame or glyph: it lets pending window messages
-// run only once `interval` has passed since its last pass ended, so that short steps do not each
-// pay for a look at every queue and a paint. The first call of a run passes when the run began
-// more than `interval` after the previous pass.
+// run only once its interval has passed since its last pass ended, so that short steps do not each
+// pay for a look at every queue and a paint. Its first call passes, and so does the first call of
+// a run that begins more than the interval after the previous pass.
 class MessagePump {
 public:
     static constexpr std::chrono::milliseconds kDefaultInterval{5};
 
-    explicit MessagePump(std::chrono::nanoseconds interval = kDefaultInterval) : interval(interval) {}
+    explicit MessagePump(std::chrono::nanoseconds interval = kDefaultInterval) : interval_(interval) {}
 
     void Run();
     // Passes made so far (window messages actually processed).
     int Passes() const { return passes_; }
 
-    std::chrono::nanoseconds interval;
-
 private:
-    std::chrono::steady_clock::time_point lastPass_{};
+    std::chrono::nanoseconds interval_;
+    std::chrono::steady_clock::time_point lastPass_;
     int passes_ = 0;
 };
 

@@ -22,7 +22,7 @@ void SetProgressPosition(QProgressBar* bar, int position) {
 }
 
 void MessagePump::Run() {
-    if (std::chrono::steady_clock::now() - lastPass_ < interval) {
+    if (passes_ > 0 && std::chrono::steady_clock::now() - lastPass_ < interval_) {
         return;
     }
     ProcessMessages();
