@@ -16,11 +16,13 @@ void SetProgressPosition(QProgressBar* bar, int position);
 
 // The pump of a long run, called after each row, frame or glyph: it lets pending window messages
 // run only once its interval has passed since its last pass ended, so that short steps do not each
-// pay for a look at every queue and a paint. Its first call passes, and so does the first call of
-// a run that begins more than the interval after the previous pass.
+// pay for a look at every queue and a paint. A pass that paints the progress bar costs about a
+// millisecond under X, so 10 ms keep that below a tenth of the run and the window as responsive as
+// the eye can tell. Its first call passes, and so does the first call of a run that begins more
+// than the interval after the previous pass.
 class MessagePump {
 public:
-    static constexpr std::chrono::milliseconds kDefaultInterval{5};
+    static constexpr std::chrono::milliseconds kDefaultInterval{10};
 
     explicit MessagePump(std::chrono::nanoseconds interval = kDefaultInterval) : interval_(interval) {}
 
