@@ -22,8 +22,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include <gtest/gtest.h>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <stdlib.h>

@@ -21,7 +21,7 @@ void SetProgressPosition(QProgressBar* bar, int position);
 // the eye can tell. Its first call passes, and so does the first call of a run that begins more
 // than the interval after the previous pass.
 class MessagePump {
-public:
+  public:
     static constexpr std::chrono::milliseconds kDefaultInterval{10};
 
     explicit MessagePump(std::chrono::nanoseconds interval = kDefaultInterval) : interval_(interval) {}
@@ -30,7 +30,7 @@ public:
     // Passes made so far (window messages actually processed).
     int Passes() const { return passes_; }
 
-private:
+  private:
     std::chrono::nanoseconds interval_;
     std::chrono::steady_clock::time_point lastPass_;
     int passes_ = 0;

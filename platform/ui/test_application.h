@@ -19,11 +19,11 @@ inline QApplication& TestApplication() {
 
 // Counts the paint events a widget receives from the moment it is made.
 class PaintCount : public QObject {
-public:
+  public:
     explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
     int paints = 0;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         paints += event->type() == QEvent::Paint;
         return QObject::eventFilter(watched, event);
