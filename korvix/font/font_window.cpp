@@ -6,6 +6,7 @@
 #include "korvix/picture/bitmap_image.h"
 #include "korvix/picture/output_file.h"
 #include "platform/text/text.h"
+#include "platform/ui/progress.h"
 #include "platform/ui/radio_group.h"
 #include "platform/ui/ui.h"
 
@@ -97,8 +98,8 @@ class TForm4::Host : public font::FontHost {
   public:
     explicit Host(TForm4& form) : f_(form) {}
 
-    void SetProgress(int position) override { f_.ProgressBar1->setValue(position); }
-    void ProcessMessages() override { platform::ui::ProcessMessages(); }
+    void SetProgress(int position) override { platform::ui::SetProgressPosition(f_.ProgressBar1, position); }
+    void ProcessMessages() override { pump_.Run(); }
     void ShowMessage(const std::string& text) override { platform::ui::ShowMessage(Q(text)); }
     void AddMemoLine(const std::string& line) override {
         // A listing ends in a line break: the line goes into the empty line behind it.
@@ -128,6 +129,7 @@ class TForm4::Host : public font::FontHost {
 
   private:
     TForm4& f_;
+    platform::ui::MessagePump pump_;  // after each glyph
 };
 
 TForm4::TForm4(QWidget* parent)

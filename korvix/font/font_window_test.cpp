@@ -2,6 +2,7 @@
 
 #include "korvix/picture/picture_fixtures.h"
 #include "platform/files/files.h"
+#include "platform/ui/progress.h"
 #include "platform/ui/radio_group.h"
 #include "platform/ui/test_application.h"
 #include "platform/ui/ui.h"
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -559,6 +561,30 @@ TEST_F(FontWindowTest, TraditionalLocaleFixesBig5WithTheColourRenderer) {
     EXPECT_EQ(messages, std::vector<std::string>{"BIG5 Font Lib ok"});
     const Bytes library = ReadBytes(dir.File("Font_T.bin"));
     EXPECT_EQ(library, Bytes(450560, 0xFF));
+}
+
+// A hundred glyphs move the bar through ~100 positions; the bar is painted only with the passes of
+// the message pump (one of them after the save dialog), never once per glyph.
+TEST_F(FontWindowTest, MakeBinPaintsTheProgressBarOnlyWithTheMessagePasses) {
+    form->show();
+    QCoreApplication::processEvents();
+    form->ComboBoxCode->setCurrentIndex(4);
+    form->EditUNIS->setText(QStringLiteral("4E00"));
+    form->EditUNIE->setText(QStringLiteral("4E63"));
+    saveAnswer = QString::fromStdString(dir.File("Font_U"));
+    const platform::ui::PaintCount count(form->ProgressBar1);
+    int positions = 0;
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&] { ++positions; });
+
+    const auto start = std::chrono::steady_clock::now();
+    form->ButtonMakeBin->click();
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(messages, std::vector<std::string>{"UniCode Font Lib ok"});
+    EXPECT_EQ(ReadBytes(dir.File("Font_U.bin")).size(), 100u * 32u);
+    EXPECT_EQ(form->ProgressBar1->value(), 100);
+    EXPECT_GE(positions, 90);
+    EXPECT_LE(count.paints, 2 + took / platform::ui::MessagePump::kDefaultInterval);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "korvix/gif/gif_fixtures.h"
 #include "korvix/picture/picture_fixtures.h"
+#include "platform/ui/progress.h"
 #include "platform/ui/radio_group.h"
 #include "platform/ui/test_application.h"
 
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,6 +164,31 @@ TEST_F(GifWindowTest, AllConvertGreysTheRunControlsAndWritesTheBinAndList) {
               "{1, 1, 0x00000004, 0x00000002},//b.GIF-Frames0\n\r\n"
               "{1, 1, 0x00000006, 0x00000002},//b.GIF-Frames1\n\r\n");
     EXPECT_EQ(form->ProgressBar1->value(), 100);
+}
+
+// A frame of 400 rows moves the bar through ~100 positions; the bar is painted only with the
+// passes of the message pump, at most one per pump interval, never once per position.
+TEST_F(GifWindowTest, ARunPaintsTheProgressBarOnlyWithTheMessagePasses) {
+    const auto grey = MakeColour(128, 128, 128);
+    const FrameSpec frame(0, 0, 8, 400, std::vector<uint8_t>(8 * 400, 0));
+    WriteBytes(dir + "tall.gif", EncodeGif({8, 400, {grey, grey}, {frame, frame}}));
+    form->show();
+    chosen = dir + "tall.gif";
+    form->Button1->click();
+    form->BtnSConvert->click();
+    QCoreApplication::processEvents();
+    const platform::ui::PaintCount count(form->ProgressBar1);
+    int positions = 0;
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&] { ++positions; });
+
+    const auto start = std::chrono::steady_clock::now();
+    form->Timer1Timer();
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(messages.back(), "Convert ok");
+    EXPECT_EQ(form->ProgressBar1->value(), 100);
+    EXPECT_GE(positions, 2 * 98);  // every position of both frames still reaches the bar
+    EXPECT_LE(count.paints, 1 + took / platform::ui::MessagePump::kDefaultInterval);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "korvix/picture/batch_host.h"
 #include "korvix/picture/bitmap_image.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/progress.h"
 
 #include <functional>
 #include <optional>
@@ -76,13 +77,14 @@ void StartOneShot(const BatchWidgets& w, int milliseconds);
 void StopOneShot(const BatchWidgets& w);
 void ShowMessageText(const std::string& text);
 void ShowErrorText(const std::string& text);
-void PumpMessages();
 
 // The BatchHost part of a window's host; `Base` is BatchHost or an interface derived from it.
 template <class Base>
 class WidgetBatchHost : public Base {
 public:
     BatchWidgets widgets;
+    // The pump after each converted row or frame.
+    platform::ui::MessagePump pump;
 
     void SetEntries(const std::vector<std::string>& entries) override { SetListEntries(widgets, entries); }
     int EntryCount() override { return ListCount(widgets); }
@@ -93,7 +95,7 @@ public:
     void ClearMemo() override { ClearMemoText(widgets); }
     void AddMemoLine(const std::string& line) override { AddMemoText(widgets, line); }
     void SetProgress(int position) override { SetProgressValue(widgets, position); }
-    void ProcessMessages() override { PumpMessages(); }
+    void ProcessMessages() override { pump.Run(); }
     void ShowMessage(const std::string& text) override { ShowMessageText(text); }
     void ShowErrorBox(const std::string& text) override { ShowErrorText(text); }
     std::optional<std::string> AskOutputFile(const std::string& proposedName,

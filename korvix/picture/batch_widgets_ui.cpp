@@ -1,4 +1,5 @@
 #include "korvix/picture/batch_widgets.h"
+#include "platform/ui/progress.h"
 #include "platform/ui/ui.h"
 
 #include <QLabel>
@@ -84,7 +85,9 @@ void AddMemoText(const BatchWidgets& w, const std::string& line) {
     w.memo->appendPlainText(platform::ui::Q(line));
 }
 
-void SetProgressValue(const BatchWidgets& w, int position) { w.progress->setValue(position); }
+void SetProgressValue(const BatchWidgets& w, int position) {
+    platform::ui::SetProgressPosition(w.progress, position);
+}
 
 void StartOneShot(const BatchWidgets& w, int milliseconds) { w.timer->start(milliseconds); }
 
@@ -93,8 +96,6 @@ void StopOneShot(const BatchWidgets& w) { w.timer->stop(); }
 void ShowMessageText(const std::string& text) { platform::ui::ShowMessage(platform::ui::Q(text)); }
 
 void ShowErrorText(const std::string& text) { platform::ui::ShowErrorBox(platform::ui::Q(text)); }
-
-void PumpMessages() { platform::ui::ProcessMessages(); }
 
 std::optional<std::string> AskSaveFile(const BatchWidgets& w, const std::string& proposedName,
                                        const std::string& filter) {

@@ -4,6 +4,9 @@
 
 #include "platform/ui/ui.h"
 
+#include <QEvent>
+#include <QObject>
+
 namespace platform::ui {
 
 inline QApplication& TestApplication() {
@@ -13,5 +16,18 @@ inline QApplication& TestApplication() {
     static Application* app = new Application(argc, argv);
     return *app;
 }
+
+// Counts the paint events a widget receives from the moment it is made.
+class PaintCount : public QObject {
+  public:
+    explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 }  // namespace platform::ui

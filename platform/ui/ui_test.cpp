@@ -1,5 +1,6 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/font_dialog.h"
+#include "platform/ui/progress.h"
 #include "platform/ui/radio_group.h"
 #include "platform/ui/text_combo_box.h"
 #include "platform/ui/test_application.h"
@@ -8,8 +9,10 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +178,58 @@ TEST_F(UiTest, RadioGroupKeepsOneItemIndex) {
     group.SetItemIndex(-1);
     EXPECT_EQ(group.ItemIndex(), -1);
     EXPECT_EQ(group.Count(), 2);
+}
+
+TEST_F(UiTest, ProgressPositionsArePaintedWithTheNextMessagePass) {
+    QProgressBar bar;
+    bar.setRange(0, 100);
+    bar.resize(400, 20);
+    bar.show();
+    ProcessMessages();
+    const PaintCount count(&bar);
+    int changes = 0;
+    QObject::connect(&bar, &QProgressBar::valueChanged, [&] { ++changes; });
+    for (int position = 0; position <= 100; ++position) {
+        SetProgressPosition(&bar, position);
+        SetProgressPosition(&bar, position);  // the same position again is not set
+    }
+    EXPECT_EQ(bar.value(), 100);
+    EXPECT_EQ(changes, 101);  // a new bar stands below its range
+    EXPECT_EQ(count.paints, 0);
+    ProcessMessages();
+    EXPECT_EQ(count.paints, 1);
+    ProcessMessages();  // nothing changed: no paint
+    EXPECT_EQ(count.paints, 1);
+
+    // A bar whose updates are off takes the position and stays unpainted.
+    bar.setUpdatesEnabled(false);
+    SetProgressPosition(&bar, 7);
+    ProcessMessages();
+    EXPECT_EQ(bar.value(), 7);
+    EXPECT_FALSE(bar.updatesEnabled());
+    EXPECT_EQ(count.paints, 1);
+}
+
+TEST_F(UiTest, MessagePumpPassesOncePerInterval) {
+    int delivered = 0;
+    auto post = [&] { QTimer::singleShot(0, [&] { ++delivered; }); };
+    MessagePump slow(std::chrono::hours(1));
+    post();
+    slow.Run();  // the first call passes
+    EXPECT_EQ(delivered, 1);
+    post();
+    slow.Run();
+    slow.Run();
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(slow.Passes(), 1);
+
+    MessagePump eager(std::chrono::nanoseconds(0));
+    eager.Run();
+    EXPECT_EQ(delivered, 2);
+    post();
+    eager.Run();
+    EXPECT_EQ(delivered, 3);
+    EXPECT_EQ(eager.Passes(), 2);
 }
 
 }  // namespace
