@@ -52,8 +52,10 @@ std::string CheckRunLengthData(std::span<const uint8_t> data, const BmpHeader& h
             if (data.size() - at < 2) {
                 return "BMP data ends early";
             }
-            x = std::min(x + data[at], w - 1);
-            y = std::min(y + data[at + 1], rows - 1);
+            // Right and up; pixels the jump lands past (beyond the row's end) code nothing, and a
+            // jump past the last row ends the picture.
+            x += data[at];
+            y += data[at + 1];
             at += 2;
         } else {
             // A literal run: its pixels, one byte or half a byte each, padded to 16 bits.

@@ -114,6 +114,12 @@ TEST(BmpHeader, DataForEveryPixelTheHeaderClaims) {
         {"RLE8 rows ended early", rle(8, 7, 3, {3, 1, 0, 0, 3, 1, 0, 0, 3, 1, 0, 0, 0, 1}), uncoded},
         {"RLE8 jump over a row", rle(8, 7, 3, {7, 1, 0, 0, 0, 2, 0, 1, 7, 1, 0, 1}), uncoded},
         {"RLE8 run past the row's end", rle(8, 7, 3, {21, 1, 0, 1}), uncoded},
+        // A jump past the row's end or the last row leaves the pixels behind it uncoded.
+        {"RLE8 jump past the row's end, then a run", rle(8, 5, 1, {4, 1, 0, 2, 3, 0, 1, 2, 0, 1}), uncoded},
+        {"RLE8 jump past the last row, then a run", rle(8, 5, 2, {5, 1, 0, 0, 0, 2, 0, 5, 5, 2, 0, 1}),
+         uncoded},
+        {"RLE8 jump within the rows", rle(8, 5, 2, {2, 1, 0, 2, 1, 0, 2, 1, 0, 0, 5, 2, 0, 1}), uncoded},
+        {"RLE8 jump of nothing", rle(8, 5, 2, {2, 1, 0, 2, 0, 0, 3, 1, 0, 0, 5, 2, 0, 1}), ""},
         {"RLE8 run past the row's end, then the rows", rle(8, 2, 2, {9, 1, 0, 0, 2, 1, 0, 1}), ""},
         {"RLE8 cut before its last row", Cut(rle(8, 7, 3, rle8), 6), ends},
         {"RLE4 cut inside a literal run", rle(4, 3, 1, {0, 3, 0x12}), ends},
