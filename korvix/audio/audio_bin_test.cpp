@@ -202,7 +202,7 @@ TEST_F(AudioBinTest, LongConversionLetsMessagesRun) {
 
 // The window's storage over Converts of different files and choices gives the bins and blocks of
 // Converts with storage of their own; the file read on "Input wav file" is read again into the same
-// memory, and storage far larger than the next file or bin is given back.
+// memory, and storage larger than the next file or bin needs is given back.
 TEST_F(AudioBinTest, ReusedStorageGivesTheBytesOfFreshConverts) {
     struct Case {
         const char* what;
@@ -244,6 +244,30 @@ TEST_F(AudioBinTest, ReusedStorageGivesTheBytesOfFreshConverts) {
         EXPECT_LE(storage.bin.capacity(), 2 * storage.bin.size());
         ++run;
     }
+}
+
+// Storage left by a larger file or bin is not kept for a smaller one: what a Convert holds stays
+// within an eighth of what the file and the bin need, as with storage of its own.
+TEST_F(AudioBinTest, ReusedStorageHoldsLittleMoreThanTheNextFileAndBin) {
+    const Bytes large = WavFile({}, Pattern(400'000));
+    const Bytes smaller = WavFile({}, Pattern(240'000));
+    AudioStorage storage;
+    WavReading wav;
+    wavPath = dir.Write("large.wav", large);
+    ASSERT_EQ(LoadWavFile(wavPath, wav, storage.file), kLoadOk);
+    host.answer = dir.File("Wav-large");
+    // Both channels at 16 bits, then every 2nd frame: a bin of half the size.
+    ASSERT_EQ(ConvertToAudioBin(wav, wavPath, {kTwoChannel, k16Bits, 0, "t"}, output, host, storage),
+              kAudioBinWritten);
+    ASSERT_EQ(ConvertToAudioBin(wav, wavPath, {kTwoChannel, k16Bits, 1, "t"}, output, host, storage),
+              kAudioBinWritten);
+    EXPECT_EQ(storage.bin.size(), 200'000u);
+    EXPECT_LE(storage.bin.capacity(), storage.bin.size() + storage.bin.size() / 8);
+
+    wavPath = dir.Write("smaller.wav", smaller);
+    ASSERT_EQ(LoadWavFile(wavPath, wav, storage.file), kLoadOk);
+    EXPECT_EQ(storage.file, smaller);
+    EXPECT_LE(storage.file.capacity(), smaller.size() + smaller.size() / 8);
 }
 
 TEST_F(AudioBinTest, FlashImageBuilderPlacesTheAudioBinInTheSoundTable) {

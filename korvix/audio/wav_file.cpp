@@ -113,7 +113,9 @@ WavReading ReadWavHeader(std::span<const uint8_t> bytes) {
 }
 
 void PrepareStorage(std::vector<uint8_t>& bytes, uint64_t size) {
-    if (bytes.capacity() < size || bytes.capacity() / 2 > size) {
+    // Every byte of the storage was written by its last use, so all of it stays resident: storage
+    // kept for a smaller file or bin would raise what a Convert holds above its file and bin.
+    if (bytes.capacity() < size || bytes.capacity() - size > size / 8) {
         std::vector<uint8_t>().swap(bytes);
         platform::ReserveBytes(bytes, static_cast<size_t>(size));
     }

@@ -89,14 +89,14 @@ WavReading ReadWavHeader(std::span<const uint8_t> bytes);
 
 // Where the window's readings and Converts keep their bytes: the WAV file's bytes and the audio bin,
 // reused from one to the next, so that a Convert reads the file into memory already in use and
-// fills a bin it already holds. Storage far larger than the next file or bin is given back first.
+// fills a bin it already holds. Storage larger than the next file or bin needs is given back first.
 struct AudioStorage {
     std::vector<uint8_t> file;
     std::vector<uint8_t> bin;
 };
 
 // Makes `bytes` ready to take `size` bytes without growing, so nothing held is ever copied: storage
-// too small, or more than twice the size, is given back and taken anew.
+// too small, or more than an eighth larger than the size, is given back and taken anew.
 void PrepareStorage(std::vector<uint8_t>& bytes, uint64_t size);
 
 // Reads the whole file into `bytes` (storage prepared for the file's size). False when it cannot

@@ -1,6 +1,7 @@
 #include "korvix/combine/combined_bin.h"
 
 #include "korvix/combine/test_folder.h"
+#include "platform/files/files.h"
 #include "platform/text/text.h"
 
 #include <csignal>
@@ -132,6 +133,29 @@ TEST(CombinedBin, LargeSlotsAndGapsGiveTheSameBytesByEitherCopy) {
                   "{0x00000000, 0x000493E1}, //" + copy[0].path + "\r\n{0x000AAE63, 0x0006DDD0}, //" +
                       copy[1].path + "\r\n{0x00158C34, 0x00000005}, //" + copy[2].path + "\r\n");
     }
+}
+
+// Slots the kernel cannot copy into the bin (a /proc file, whose size reads 0, and a file on
+// another file system) go through the buffer with their real bytes.
+TEST(CombinedBin, SlotsTheKernelCannotCopyGoThroughTheBuffer) {
+    TestFolder dir;
+    const std::string proc = "/proc/version";
+    const std::string other = "/dev/shm/korvix-combine-" + std::to_string(::getpid()) + ".bin";
+    if (!fs::is_directory("/dev/shm") || !platform::WriteNewFile(other, std::string(70'000, '\x44'))) {
+        GTEST_SKIP() << "no /dev/shm";
+    }
+    const std::string procText = TestFolder::ReadText(proc);
+    ASSERT_GE(procText.size(), 20u);
+    WorkingCopy copy;
+    copy[0] = {proc, 0, 20};
+    copy[1] = {other, 30, 70'000};
+    Bytes expected(procText.begin(), procText.begin() + 20);
+    const Bytes rest = Runs({{0xFF, 10}, {0x44, 70'000}});
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    const CombineResult r = CombineBins(copy, dir.File("out"));
+    (void)platform::DeletePath(other);
+    EXPECT_EQ(r.messages, std::vector<std::string>{"Combine over"});
+    EXPECT_TRUE(TestFolder::Read(dir.File("out.bin")) == expected);
 }
 
 TEST(CombinedBin, OutputStartsAnewOverAnOlderLongerFileAndList) {
