@@ -37,6 +37,12 @@ int ConvertToAudioBin(const WavReading& wav, const std::string& wavPath, const A
     if (size.warn8Bit) {
         host.ShowMessage(kMsg8BitWarning);
     }
+    // The bin is one block from offset 0; one that the write would refuse is not made at all, so a
+    // file of over 2 GB of 8-bit samples does not cost twice its size in memory first.
+    if (!picture::FitsAddressSpace(0, size.size)) {
+        host.ShowMessage(picture::kMsgBinPasses4Gb);
+        return kAudioBinWriteFailed;
+    }
     // Zeroed, so bytes that no sample fills (an 8-bit file converted to "16bits") are zeros.
     std::vector<uint8_t>& bin = storage.bin;
     PrepareStorage(bin, size.size);

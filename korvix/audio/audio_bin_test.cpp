@@ -8,6 +8,7 @@
 #include "platform/files/files.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -105,6 +106,20 @@ TEST_F(AudioBinTest, EightBitFileToSixteenBitsWarnsAndZeroFills) {
     EXPECT_EQ(TempDir::Read(dir.File("Wav-m.bin")), (Bytes{0, 1, 2, 3, 4, 0, 0, 0, 0, 0}));
     EXPECT_NE(TempDir::ReadText(dir.File("Wav-m-Addr.txt")).find("16,  //16bits every sample\r\n8000,//"),
               std::string::npos);
+}
+
+// A bin past what an address entry holds is refused before its storage is made or the dialog asks.
+TEST_F(AudioBinTest, ABinThatWouldPass4GbIsRefusedBeforeItIsMade) {
+    WavReading wav = Load("m.wav", WavFile({.channels = 1, .rate = 8000, .bits = 8}, Pattern(5)));
+    wav.dataSize = (uint64_t{1} << 31) + 1;  // as a file of over 2 GB would give; 16 bits doubles it
+    host.answer = dir.File("Wav-m.bin");
+    AudioStorage storage;
+    EXPECT_EQ(ConvertToAudioBin(wav, wavPath, {kLeftChannel, k16Bits, 0, "t"}, output, host, storage),
+              kAudioBinWriteFailed);
+    EXPECT_EQ(host.messages, (std::vector<std::string>{kMsg8BitWarning, "The bin would pass 4 GB."}));
+    EXPECT_TRUE(host.asked.empty());
+    EXPECT_EQ(storage.bin.capacity(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("Wav-m.bin")));
 }
 
 TEST_F(AudioBinTest, FailuresStopWithTheirMessageAndNoOk) {

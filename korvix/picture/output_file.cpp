@@ -15,14 +15,6 @@ OutputResult NotAccessible() { return {kOutputNotAccessible, kMsgNotAccessible};
 OutputResult NoOutputPath() { return {kOutputNoFile, kMsgFileDoesNotExist}; }
 OutputResult Passes4Gb() { return {kOutputPasses4Gb, kMsgBinPasses4Gb}; }
 
-// Address entries give offsets and sizes in 8 hexadecimal digits, so a block must begin at
-// 0xFFFFFFFF at the latest and end with its last byte there at the latest.
-constexpr uint64_t kBinAddressSpace = uint64_t{1} << 32;
-
-bool FitsAddressSpace(uint64_t offset, uint64_t size) {
-    return offset < kBinAddressSpace && size < kBinAddressSpace && size <= kBinAddressSpace - offset;
-}
-
 // The run's first block: the bin starts anew, and an older list no longer describes it. The list
 // goes first and the bin is emptied only then, so that a list which cannot be removed (a folder
 // under its name, a name too long) leaves both files as they were.
@@ -76,6 +68,13 @@ OutputResult CheckChosenName(bool dialogAccepted, const std::string& fileName, s
 }
 
 }  // namespace
+
+// Address entries give offsets and sizes in 8 hexadecimal digits.
+constexpr uint64_t kBinAddressSpace = uint64_t{1} << 32;
+
+bool FitsAddressSpace(uint64_t offset, uint64_t size) {
+    return offset < kBinAddressSpace && size < kBinAddressSpace && size <= kBinAddressSpace - offset;
+}
 
 std::string WithBinExtension(const std::string& path) {
     if (platform::FileNamePart(path).find(kBin) != std::string::npos) {

@@ -59,6 +59,10 @@ std::string AddressEntry(int width, int height, uint64_t offset, uint64_t size, 
 // dropped): every line ends with CR LF, also the last; converted to the ANSI code page.
 std::string AddressListBytes(std::string_view memoText);
 
+// Whether a block of `size` bytes at `offset` can be given by an address entry: it begins at
+// 0xFFFFFFFF at the latest and its last byte lies there at the latest.
+bool FitsAddressSpace(uint64_t offset, uint64_t size);
+
 // The output bin of the current run. The bin and its address list start anew when the run writes
 // its first block (an old list removed, then the bin emptied), so bin and list always agree.
 class OutputFile {
