@@ -3,11 +3,10 @@
 // earlier Converts used, as the window's Converts do; and, as whole processes timed alike, our
 // "Input wav file" and "Convert" (bench/audio_driver.cpp) beside sox picking the same channel at the
 // same sample size without dither, each with its peak memory. Rows run interleaved, five times.
+#include "bench/bench_process.h"
 #include "korvix/audio/audio_convert.h"
 #include "korvix/audio/wav_file.h"
 #include "platform/files/files.h"
-
-#include "bench/bench_process.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -121,10 +120,6 @@ void BM_ConvertWav(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertWav)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-std::string DriverPath() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "audio_driver").string();
-}
-
 // Left channel, 8-bit samples, full rate, as whole processes: our driver ("Input wav file", then
 // "Convert": the file read twice) and sox reading the file once. "peak_MB" is the process's peak
 // resident memory.
@@ -138,10 +133,14 @@ void BM_Process(benchmark::State& state, bool sox) {
         return;
     }
     const std::vector<std::string> args =
-        sox ? std::vector<std::string>{"sox", "-D", kWavPath, "-t", "raw", "-e", "signed-integer", "-b", "8",
-                                       kBinPath, "remix", "1"}
-            : std::vector<std::string>{DriverPath(), kWavPath, kBinPath, std::to_string(kLeftChannel),
-                                       std::to_string(k8Bits), "0"};
+        sox ? std::vector<std::string>{"sox", "-D", kWavPath, "-t",    "raw", "-e", "signed-integer",
+                                       "-b",  "8",  kBinPath, "remix", "1"}
+            : std::vector<std::string>{bench::BesideThisProgram("audio_driver"),
+                                       kWavPath,
+                                       kBinPath,
+                                       std::to_string(kLeftChannel),
+                                       std::to_string(k8Bits),
+                                       "0"};
     for (auto _ : state) {
         if (!bench::RunProgram(args)) {
             state.SkipWithError("the program failed");

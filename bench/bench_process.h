@@ -2,22 +2,27 @@
 // its end as a whole process, its peak memory, and a main that interleaves repeated runs of the rows.
 #pragma once
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace bench {
+
+// A program built beside the running benchmark (our drivers).
+inline std::string BesideThisProgram(const std::string& name) {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
+}
 
 inline bool HaveProgram(const std::string& name) {
     const char* path = std::getenv("PATH");

@@ -3,13 +3,12 @@
 // Compared with gifsicle --explode (when installed) like with like: "All Convert" over a folder of
 // such GIFs and gifsicle over the same files, both as whole processes (ours is
 // bench/gif_driver.cpp), rows interleaved, five runs each; compare the medians.
+#include "bench/bench_process.h"
 #include "korvix/gif/gif_converter.h"
 #include "korvix/gif/gif_decoder.h"
 #include "korvix/gif/gif_fixtures.h"
 #include "korvix/picture/fake_batch_host.h"
 #include "platform/files/files.h"
-
-#include "bench/bench_process.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -66,7 +65,7 @@ void BM_Decode(benchmark::State& state) {
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 
 class Host : public picture::testing::FakeBatchHost<gif::GifHost> {
-public:
+  public:
     gif::GifSettings settings;
     gif::GifSettings Settings() override { return settings; }
 };
@@ -110,8 +109,8 @@ bool FolderWritten() {
         std::filesystem::create_directories(kFolder / "explode");
         for (int i = 0; i < kFolderGifs; ++i) {
             const std::string path = (kFolder / ("noise" + std::to_string(i) + ".gif")).string();
-            if (!platform::WriteNewFile(path, std::string_view(reinterpret_cast<const char*>(Gif().data()),
-                                                               Gif().size()))) {
+            if (!platform::WriteNewFile(
+                    path, std::string_view(reinterpret_cast<const char*>(Gif().data()), Gif().size()))) {
                 return false;
             }
         }
@@ -132,8 +131,7 @@ void BM_Process(benchmark::State& state, bool gifsicle) {
         return;
     }
     const std::string folder = kFolder.string();
-    const std::string driver =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "gif_driver").string();
+    const std::string driver = bench::BesideThisProgram("gif_driver");
     const std::vector<std::string> args =
         gifsicle ? std::vector<std::string>{"sh", "-c",
                                             "for f in '" + folder + "'/*.gif; do gifsicle --explode -o '" +

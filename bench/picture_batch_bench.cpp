@@ -2,29 +2,27 @@
 // photo-like JPEGs) into one R5G6B5 bin: the converter with a headless window, no timer waits.
 // Compared with ffmpeg (when installed) like with like: both sides as whole processes over the
 // same cached pictures, rows interleaved, five runs each; compare the medians. Each row reports
-// pictures per second and page faults per picture. With libspng, two more rows run the batch's steps (read, decode,
-// scan, append) over the photo-like PNGs with our PNG decoder and with libspng in its place.
-#include <benchmark/benchmark.h>
-#include <jpeglib.h>
-#include <png.h>
-#include <sys/resource.h>
-
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <string>
-#include <vector>
-
+// pictures per second and page faults per picture. With libspng, two more rows run the batch's steps (read,
+// decode, scan, append) over the photo-like PNGs with our PNG decoder and with libspng in its place.
+#include "bench/bench_process.h"
+#include "bench/headless_picture_host.h"
 #include "korvix/picture/batch.h"
 #include "korvix/picture/output_file.h"
 #include "korvix/picture/picture_decode.h"
 #include "korvix/picture/pixel_formats.h"
 
-#include "bench/bench_process.h"
-#include "bench/headless_picture_host.h"
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <jpeglib.h>
+#include <png.h>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
 
 #ifdef KORVIX_BENCH_SPNG
 #include <spng.h>
@@ -147,7 +145,8 @@ bool EnsureSet(int set) {
     std::filesystem::create_directories(Folder(set));
     for (int i = 0; i < kPictures; ++i) {
         const std::vector<uint8_t> rgb = set == kNoisePng ? NoisePixels(i) : PhotoPixels(i);
-        const bool ok = set == kPhotoJpeg ? WriteJpeg(PicturePath(set, i), rgb) : WritePng(PicturePath(set, i), rgb);
+        const bool ok =
+            set == kPhotoJpeg ? WriteJpeg(PicturePath(set, i), rgb) : WritePng(PicturePath(set, i), rgb);
         if (!ok) {
             return false;
         }
@@ -193,21 +192,34 @@ void BM_Batch(benchmark::State& state) {
     }
     SetCounters(state, faults);
 }
-BENCHMARK(BM_Batch)->Name("Batch")->DenseRange(0, 2)->ArgName("set")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Batch)->Name("Batch")->DenseRange(0, 2)->ArgName("set")->UseRealTime()->Unit(
+    benchmark::kMillisecond);
 
 // The two sides of the comparison, each a whole process over the same pictures, already in the
 // page cache: ffmpeg cannot run inside this process, so ours runs as a process too, the batch core
 // driven over the folder by bench/picture_batch_driver.cpp.
 std::vector<std::string> DriverArgs(int set, const std::string& out) {
-    const std::string driver =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "picture_batch_driver").string();
-    return {driver, PicturePath(set, 0), out};
+    return {bench::BesideThisProgram("picture_batch_driver"), PicturePath(set, 0), out};
 }
 
 std::vector<std::string> FfmpegArgs(int set, const std::string& out) {
-    return {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1",
-            "-i", Folder(set) + "/%03d" + Extension(set), "-vf", "scale=flags=neighbor", "-f", "rawvideo",
-            "-pix_fmt", "rgb565le", "-y", out};
+    return {"ffmpeg",
+            "-nostdin",
+            "-hide_banner",
+            "-loglevel",
+            "error",
+            "-threads",
+            "1",
+            "-i",
+            Folder(set) + "/%03d" + Extension(set),
+            "-vf",
+            "scale=flags=neighbor",
+            "-f",
+            "rawvideo",
+            "-pix_fmt",
+            "rgb565le",
+            "-y",
+            out};
 }
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
@@ -244,9 +256,15 @@ void BM_Process(benchmark::State& state, bool ffmpeg) {
             bench::RunProgram(DriverArgs(set, ours)) && FileBytes(out) == FileBytes(ours) ? 1 : 0;
     }
 }
-BENCHMARK_CAPTURE(BM_Process, ours, false)->DenseRange(0, 2)->ArgName("set")->UseRealTime()
+BENCHMARK_CAPTURE(BM_Process, ours, false)
+    ->DenseRange(0, 2)
+    ->ArgName("set")
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Process, ffmpeg, true)->DenseRange(0, 2)->ArgName("set")->UseRealTime()
+BENCHMARK_CAPTURE(BM_Process, ffmpeg, true)
+    ->DenseRange(0, 2)
+    ->ArgName("set")
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 #ifdef KORVIX_BENCH_SPNG
@@ -301,9 +319,11 @@ void BM_Steps(benchmark::State& state) {
                 state.SkipWithError("read failed");
                 return;
             }
-            const bool decoded = kSpng ? DecodeWithSpng(bytes, png) : bool(DecodePngMemory(bytes, png, buffers));
+            const bool decoded =
+                kSpng ? DecodeWithSpng(bytes, png) : bool(DecodePngMemory(bytes, png, buffers));
             block.resize(size_t(BlockSize(PixelFormat::R5G6B5, png.colour.width, png.colour.height, false)));
-            if (!decoded || !ConvertR5G6B5(png.colour, {}, block) || output.AppendToOutputFile(block).code != 0) {
+            if (!decoded || !ConvertR5G6B5(png.colour, {}, block) ||
+                output.AppendToOutputFile(block).code != 0) {
                 state.SkipWithError("picture failed");
                 return;
             }
@@ -312,7 +332,8 @@ void BM_Steps(benchmark::State& state) {
     }
     SetCounters(state, faults);
     if (kSpng) {
-        state.counters["identical"] = FileBytes(OutputPath("spng")) == FileBytes(OutputPath("decoder")) ? 1 : 0;
+        state.counters["identical"] =
+            FileBytes(OutputPath("spng")) == FileBytes(OutputPath("decoder")) ? 1 : 0;
     }
 }
 BENCHMARK(BM_Steps<false>)->Name("StepsDecoder")->UseRealTime()->Unit(benchmark::kMillisecond);
