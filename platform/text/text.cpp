@@ -125,20 +125,42 @@ iconv_t Converter(int from, int to) {
     return cd;
 }
 
-size_t Utf8CharLength(unsigned char lead) {
-    if (lead < 0x80) {
-        return 1;
+// The bytes of the character a UTF-8 lead byte starts, as far as they follow it: a sequence cut
+// short or broken by a byte that cannot continue it is a unit of its own, so the breaking byte is
+// read anew; a stray continuation byte and a byte that never starts a character are one byte.
+size_t Utf8UnitLength(const unsigned char* p, size_t left) {
+    const unsigned char lead = p[0];
+    size_t length = 1;
+    unsigned char low = 0x80;  // the range of the second byte, narrower after E0, ED, F0 and F4
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
     }
-    if ((lead & 0xE0) == 0xC0) {
-        return 2;
+    size_t n = 1;
+    for (; n < length && n < left; ++n) {
+        if (p[n] < (n == 1 ? low : 0x80) || p[n] > (n == 1 ? high : 0xBF)) {
+            break;
+        }
     }
-    if ((lead & 0xF0) == 0xE0) {
-        return 3;
-    }
-    if ((lead & 0xF8) == 0xF0) {
-        return 4;
-    }
-    return 1;
+    return n;
+}
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// The UTF-16 code unit at `p` in the byte order of code page 1200 or 1201.
+char16_t Utf16UnitAt(int codePage, const char* p) {
+    const auto b0 = static_cast<unsigned char>(p[0]);
+    const auto b1 = static_cast<unsigned char>(p[1]);
+    return char16_t(codePage == 1200 ? b0 | b1 << 8 : b0 << 8 | b1);
 }
 
 // Code pages 936 and 950 pair a lead byte 0x81-0xFE only with a trail byte 0x40-0xFE other than
@@ -146,20 +168,18 @@ size_t Utf8CharLength(unsigned char lead) {
 // 0x80-0xA0 behind a lead byte as one undefined code too).
 bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
 
-// Length of the unit to skip when `from` cannot convert the bytes at `p`. In a double-byte code
-// page a lead byte without a trail byte behind it is a unit of its own, so the byte after it is
-// read anew (a digit or a line feed is never lost); 0x80 and 0xFF are single bytes.
+// Length of the unit to skip when `from` cannot convert the bytes at `p`: the shortest unit that
+// cannot be converted, so the character after it is read anew (a digit or a line feed is never
+// lost). In UTF-16 a surrogate is a pair only with the other half behind it; in a double-byte code
+// page a lead byte without a trail byte behind it is a unit of its own; 0x80 and 0xFF are single.
 size_t UnitLength(int from, const char* p, size_t left) {
     size_t n = 1;
     if (from == 65001) {
-        n = Utf8CharLength(static_cast<unsigned char>(*p));
+        n = Utf8UnitLength(reinterpret_cast<const unsigned char*>(p), left);
     } else if (from == 1200 || from == 1201) {
         n = 2;
-        if (left >= 4) {
-            unsigned char hi = static_cast<unsigned char>(from == 1200 ? p[1] : p[0]);
-            if (hi >= 0xD8 && hi <= 0xDB) {
-                n = 4;
-            }
+        if (left >= 4 && IsHighSurrogate(Utf16UnitAt(from, p)) && IsLowSurrogate(Utf16UnitAt(from, p + 2))) {
+            n = 4;
         }
     } else {
         const unsigned char lead = static_cast<unsigned char>(*p);
@@ -228,6 +248,42 @@ std::string Convert(std::string_view in, int from, int to);
 // A two-byte code with its lead byte high.
 uint16_t TwoByteCode(std::string_view bytes) { return uint16_t(uint8_t(bytes[0]) << 8 | uint8_t(bytes[1])); }
 
+// The one BMP character that a unit of `from` holds, 0 for none (a surrogate pair, a broken unit).
+// The Unicode forms are read directly: the fallbacks run once per refused unit of a font library.
+char16_t UnitCharacter(std::string_view unit, int from) {
+    const auto byte = [unit](size_t i) { return char16_t(static_cast<unsigned char>(unit[i])); };
+    if (from == 1200 || from == 1201) {
+        const char16_t u = unit.size() == 2 ? Utf16UnitAt(from, unit.data()) : 0;
+        return IsHighSurrogate(u) || IsLowSurrogate(u) ? 0 : u;
+    }
+    if (from == 65001) {
+        // A unit of the length its lead byte asks is a whole character (UnitLength checked it).
+        if (unit.size() == 2 && byte(0) >= 0xC2 && byte(0) <= 0xDF) {
+            return char16_t((byte(0) & 0x1F) << 6 | (byte(1) & 0x3F));
+        }
+        if (unit.size() == 3 && byte(0) >= 0xE0 && byte(0) <= 0xEF) {
+            return char16_t((byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F));
+        }
+        return 0;
+    }
+    const std::u16string character = FromBytes(Convert(unit, from, 1200));
+    return character.size() == 1 ? character[0] : 0;
+}
+
+// One BMP character in code page `to`; the Unicode forms are written directly.
+std::string CharacterIn(char16_t c, int to) {
+    if (to == 1200) {
+        return {char(c & 0xFF), char(c >> 8)};
+    }
+    if (to == 1201) {
+        return {char(c >> 8), char(c & 0xFF)};
+    }
+    if (to == 65001 && c >= 0x800 && !IsHighSurrogate(c) && !IsLowSurrogate(c)) {
+        return {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
+    }
+    return Convert(ToLittleEndianBytes(std::u16string_view(&c, 1)), 1200, to);
+}
+
 // What code page 936 makes of one unit that glibc's CP936 refuses (`from` or `to` is 936): the
 // private-use characters of kCp936PrivateUse both ways, else GB18030's two-byte codes; empty where
 // code page 936 has no such character. `question` is "?" in the target.
@@ -236,22 +292,102 @@ std::string Cp936Fallback(std::string_view unit, int from, int to, const std::st
         if (unit.size() == 2) {
             const char16_t c = Cp936PrivateUseOf(TwoByteCode(unit));
             if (c != 0) {
-                return Convert(ToLittleEndianBytes(std::u16string_view(&c, 1)), 1200, to);
+                return CharacterIn(c, to);
             }
         }
         std::string alt = Convert(unit, 54936, to);
         return alt == question ? std::string() : alt;
     }
-    const std::u16string character = FromBytes(Convert(unit, from, 1200));
-    if (character.size() == 1) {
-        if (const uint16_t code = Cp936CodeOfPrivateUse(character[0])) {
-            return {char(code >> 8), char(code & 0xFF)};
-        }
+    if (const uint16_t code = Cp936CodeOfPrivateUse(UnitCharacter(unit, from))) {
+        return {char(code >> 8), char(code & 0xFF)};
     }
     std::string alt = Convert(unit, from, 54936);
     const bool held = alt.size() == 2 && Cp936PrivateUseOf(TwoByteCode(alt)) == 0;
     return held ? alt : std::string();
 }
+
+// The user-defined areas of code page 950 that glibc's CP950 lacks, in the order code page 950
+// numbers them from U+E000 on, each lead byte with the 157 trails 0x40-0x7E and 0xA1-0xFE.
+// (C6A1-C8FE, U+F6B1-U+F848, is in glibc's table.)
+struct UserDefinedArea {
+    uint8_t firstLead;
+    uint8_t lastLead;
+    char16_t firstCharacter;
+};
+constexpr int kCp950Trails = 157;
+constexpr UserDefinedArea kCp950UserDefined[] = {{0xFA, 0xFE, 0xE000}, {0x8E, 0xA0, 0xE311}, {0x81, 0x8D, 0xEEB8}};
+
+// Code page 950's user-defined character for a code of kCp950UserDefined, 0 for any other code.
+char16_t Cp950UserDefinedOf(uint16_t code) {
+    const int lead = code >> 8;
+    const int trail = code & 0xFF;
+    const int index = trail >= 0x40 && trail <= 0x7E ? trail - 0x40 : trail >= 0xA1 && trail <= 0xFE ? trail - 0x62 : -1;
+    for (const UserDefinedArea& area : kCp950UserDefined) {
+        if (index >= 0 && lead >= area.firstLead && lead <= area.lastLead) {
+            return char16_t(area.firstCharacter + (lead - area.firstLead) * kCp950Trails + index);
+        }
+    }
+    return 0;
+}
+
+// The code of kCp950UserDefined that code page 950 gives a character, 0 for none.
+uint16_t Cp950CodeOfUserDefined(char16_t c) {
+    for (const UserDefinedArea& area : kCp950UserDefined) {
+        const int offset = int(c) - area.firstCharacter;
+        if (offset >= 0 && offset < (area.lastLead - area.firstLead + 1) * kCp950Trails) {
+            const int index = offset % kCp950Trails;
+            return uint16_t((area.firstLead + offset / kCp950Trails) << 8 | (index < 63 ? 0x40 + index : 0x62 + index));
+        }
+    }
+    return 0;
+}
+
+// What code page 950 makes of one unit that glibc's CP950 refuses (`from` or `to` is 950): the
+// characters of its user-defined areas both ways; empty for any other unit.
+std::string Cp950Fallback(std::string_view unit, int from, int to) {
+    if (from == 950) {
+        const char16_t c = unit.size() == 2 ? Cp950UserDefinedOf(TwoByteCode(unit)) : 0;
+        return c != 0 ? CharacterIn(c, to) : std::string();
+    }
+    const uint16_t code = Cp950CodeOfUserDefined(UnitCharacter(unit, from));
+    return code != 0 ? std::string{char(code >> 8), char(code & 0xFF)} : std::string();
+}
+
+// Code page 950 holds U+2550, U+255E, U+256A and U+2561 twice, at A2A4-A2A7 and at F9F9, F9E9,
+// F9EA and F9EB, and writes them at the latter; glibc's CP950 writes the former. Rewrites them in
+// the two-byte codes of a code page 950 text.
+void MoveCp950DoubledBoxCharacters(std::string& text, size_t size) {
+    static constexpr uint8_t kTrailOf[] = {0xF9, 0xE9, 0xEA, 0xEB};  // for A2A4-A2A7
+    for (size_t i = 0; i + 1 < size; ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x81 || lead == 0xFF) {
+            continue;
+        }
+        const auto trail = static_cast<unsigned char>(text[i + 1]);
+        if (lead == 0xA2 && trail >= 0xA4 && trail <= 0xA7) {
+            text[i] = char(0xF9);
+            text[i + 1] = char(kTrailOf[trail - 0xA4]);
+        }
+        ++i;
+    }
+}
+
+// What a unit that glibc refuses becomes: the character code page 936 or 950 gives it, else "?"
+// (`question`, in the target).
+std::string Replacement(std::string_view unit, int from, int to, const std::string& question) {
+    std::string alt;
+    if (from == 936 || to == 936) {
+        alt = Cp936Fallback(unit, from, to, question);
+    }
+    if (alt.empty() && (from == 950 || to == 950)) {
+        alt = Cp950Fallback(unit, from, to);
+    }
+    return alt.empty() ? question : alt;
+}
+
+// glibc's iconv works ahead through the rest of its input and does that work again at each unit it
+// refuses, so the input goes to it in pieces of this size to keep a refused unit cheap.
+constexpr size_t kIconvPiece = 256;
 
 // Converts `in` from one code page to another; what the target cannot hold becomes "?".
 std::string Convert(std::string_view in, int from, int to) {
@@ -263,36 +399,34 @@ std::string Convert(std::string_view in, int from, int to) {
     const std::string question = to == 1200 ? std::string("?\0", 2) : to == 1201 ? std::string("\0?", 2) : "?";
     out.resize(in.size() * 4 + 16);
     char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
+    const char* const end = in.data() + in.size();
     size_t used = 0;
-    while (srcLeft > 0) {
+    while (src < end) {
+        const size_t rest = size_t(end - src);
+        size_t srcLeft = rest < kIconvPiece ? rest : kIconvPiece;
         char* dst = out.data() + used;
         size_t dstLeft = out.size() - used;
-        size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
         used = out.size() - dstLeft;
         if (r != static_cast<size_t>(-1)) {
-            break;
+            continue;
         }
         if (errno == E2BIG) {
             out.resize(out.size() * 2);
             continue;
         }
-        // EILSEQ or EINVAL: one unit that cannot be converted.
-        size_t unit = UnitLength(from, src, srcLeft);
-        std::string replacement = question;
-        if (from == 936 || to == 936) {
-            std::string alt = Cp936Fallback(std::string_view(src, unit), from, to, question);
-            if (!alt.empty()) {
-                replacement = std::move(alt);
-            }
+        if (errno == EINVAL && src + srcLeft < end) {
+            continue;  // a unit cut at the end of the piece: the next piece starts with it
         }
+        // EILSEQ, or EINVAL at the end of the input: one unit that cannot be converted.
+        const size_t unit = UnitLength(from, src, size_t(end - src));
+        const std::string replacement = Replacement(std::string_view(src, unit), from, to, question);
         if (out.size() - used < replacement.size()) {
             out.resize(out.size() * 2 + replacement.size());
         }
         out.replace(used, replacement.size(), replacement);
         used += replacement.size();
         src += unit;
-        srcLeft -= unit;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     // Flush any shift state.
@@ -300,6 +434,9 @@ std::string Convert(std::string_view in, int from, int to) {
     size_t dstLeft = out.size() - used;
     iconv(cd, nullptr, nullptr, &dst, &dstLeft);
     used = out.size() - dstLeft;
+    if (to == 950) {
+        MoveCp950DoubledBoxCharacters(out, used);
+    }
     out.resize(used);
     return out;
 }

@@ -28,10 +28,13 @@ int AnsiCodePage();
 // 1028 for zh_TW, 3076 for zh_HK, 5124 for zh_MO, 2052 otherwise.
 int SystemDefaultLcid();
 
-// Conversions through iconv; characters the target cannot hold become "?", and in 936 and 950 a
-// lead byte without a trail byte is one "?" of its own. Supported code pages: 936 (its user-defined
-// areas and other private-use characters as code page 936 maps them), 950, 1200 (UTF-16LE),
-// 1201 (UTF-16BE), 65001 (UTF-8).
+// Conversions through iconv; characters the target cannot hold become "?". An invalid unit is the
+// shortest one that cannot be converted and becomes one "?", and the next unit is read anew: in 936
+// and 950 a lead byte without a trail byte, in UTF-16 a lone surrogate, in UTF-8 a lead byte with
+// the continuation bytes that follow it, or a stray continuation byte. Supported code pages: 936
+// (its user-defined areas and other private-use characters as code page 936 maps them), 950 (its
+// user-defined areas, and the doubled box characters U+2550, U+255E, U+2561, U+256A written as
+// F9F9, F9E9, F9EB, F9EA, as code page 950 does), 1200 (UTF-16LE), 1201 (UTF-16BE), 65001 (UTF-8).
 std::string Utf8ToCodePage(std::string_view utf8, int codePage);
 std::string CodePageToUtf8(std::string_view bytes, int codePage);
 std::u16string Utf8ToUtf16(std::string_view utf8);

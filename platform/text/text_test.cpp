@@ -97,12 +97,93 @@ TEST(CodePages, ALeadByteWithoutItsTrailByteIsOneUnknownCharacter) {
         {950, "\xA4\xFF" "A", "??A"},
         {950, "\x80" "A", "\xC2\x80" "A"},  // 0x80 is U+0080 in 950
         {950, "\xA4\xA4\xA4\xE5", "中文"},
-        {950, "\x81\x40" "A", "?A"},  // a user-defined code that iconv's table lacks
+        {950, "\x81\x40" "A", "\xEE\xBA\xB8" "A"},  // a user-defined code, U+EEB8
+        {950, "\x81\x80" "A", "?A"},  // the trails 0x80-0xA0 hold no user-defined character
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(platform::CodePageToUtf8(c.bytes, c.codePage), c.utf8) << c.codePage << " " << c.bytes;
     }
     EXPECT_EQ(platform::CodePageToUtf16("\xFF" "A", 936), u"?A");
+}
+
+// The units of a text as UTF-16LE and UTF-16BE bytes.
+std::string Utf16Bytes(std::u16string_view units, bool bigEndian) {
+    std::string bytes;
+    for (char16_t u : units) {
+        const char high = char(u >> 8);
+        const char low = char(u & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+// ASCII text as UTF-16 code units.
+std::u16string Widened(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+TEST(CodePages, AnInvalidUnitIsOneUnknownCharacterAndTheNextIsKept) {
+    // A lone surrogate is one unit of its own, whatever follows it.
+    struct Utf16Case {
+        std::u16string units;
+        std::string text;  // in 936, 950 and UTF-8 alike: ASCII around the "?"
+    };
+    const Utf16Case kUtf16[] = {
+        {{0xD800, u'A', u'1'}, "?A1"}, {{0xDBFF, u'\n', u'B'}, "?\nB"}, {{u'A', 0xD800}, "A?"},
+        {{0xDC00, u'A', u'1'}, "?A1"}, {{0xDFFF, u'\n', u'B'}, "?\nB"}, {{u'A', 0xDFFF}, "A?"},
+        {{0xDC00, 0xD800, u'A'}, "??A"},  // a pair in the wrong order
+        {{0xD83D, 0xDE00, u'A'}, "?A"},   // a whole pair neither code page holds is one "?"
+    };
+    for (const Utf16Case& c : kUtf16) {
+        for (int codePage : {936, 950}) {
+            EXPECT_EQ(platform::Utf16ToCodePage(c.units, codePage), c.text) << codePage << " " << c.text;
+        }
+        if (c.units[0] != 0xD83D) {
+            EXPECT_EQ(platform::Utf16ToUtf8(c.units), c.text) << c.text;
+            EXPECT_EQ(platform::CodePageToUtf8(Utf16Bytes(c.units, false), 1200), c.text) << c.text;
+            EXPECT_EQ(platform::CodePageToUtf8(Utf16Bytes(c.units, true), 1201), c.text) << c.text;
+        }
+    }
+    EXPECT_EQ(platform::Utf16ToUtf8(std::u16string{0xD800, 0xD800, 0xDC00}), "?\xF0\x90\x80\x80");
+
+    // A UTF-8 lead byte takes only the continuation bytes that follow it (the second byte in the
+    // range its lead allows); a stray continuation byte and a byte that starts nothing are one byte.
+    struct Utf8Case {
+        std::string bytes;
+        std::string text;  // ASCII around the "?"
+    };
+    const Utf8Case kUtf8[] = {
+        {"\xC3" "AB", "?AB"},        {"\xE4" "AB", "?AB"},          {"\xF0" "AB1", "?AB1"},
+        {"\xC3\nB", "?\nB"},         {"\xE4\xB8" "A", "?A"},        {"A\xE4\xB8", "A?"},
+        {"\xF0\x9F\x98\n", "?\n"},   {"\x80" "A", "?A"},            {"A\xBF\xBF" "B", "A??B"},
+        {"\xC0\x80" "A", "??A"},     {"\xED\xA0\x80" "A", "???A"},  {"\xF4\x8F\xBF" "A", "?A"},
+        {"\xE0\x80\x80" "1", "???1"}, {"\xFF" "1", "?1"},
+    };
+    for (const Utf8Case& c : kUtf8) {
+        for (int codePage : {936, 950, 65001}) {
+            EXPECT_EQ(platform::Utf8ToCodePage(c.bytes, codePage), c.text) << codePage << " " << c.text;
+        }
+        EXPECT_EQ(platform::Utf8ToUtf16(c.bytes), Widened(c.text)) << c.text;
+    }
+    EXPECT_EQ(platform::Utf8ToCodePage("\xE4\xB8\xAD\xC3" "1", 936), "\xD6\xD0?1");
+    // Past U+10FFFF (glibc's UTF-8 to UTF-8 lets it through).
+    EXPECT_EQ(platform::Utf8ToUtf16("\xF4\x90\x80\x80" "A"), u"????A");
+    EXPECT_EQ(platform::Utf8ToCodePage("\xF4\x90\x80\x80" "A", 950), "????A");
+}
+
+TEST(CodePages, LongTextsConvertThePiecesOnEitherSideOfEveryUnit) {
+    // Characters of every width and invalid units at every place around the first few hundred bytes.
+    const std::string utf8Unit = "\xE4\xB8\xAD" "\xF0\x9F\x98\x80" "\xC3" "1";
+    const std::u16string utf16Unit = {0x4E2D, 0xD83D, 0xDE00, 0xD800, u'1'};
+    for (size_t pad = 240; pad < 270; ++pad) {
+        const std::string ascii(pad, 'a');
+        const std::string utf8 = ascii + utf8Unit + utf8Unit;
+        const std::string once = "\xE4\xB8\xAD" "\xF0\x9F\x98\x80" "?1";
+        EXPECT_EQ(platform::Utf8ToCodePage(utf8, 65001), ascii + once + once) << pad;
+        EXPECT_EQ(platform::Utf8ToCodePage(utf8, 936), ascii + "\xD6\xD0??1\xD6\xD0??1") << pad;
+        const std::u16string utf16 = Widened(ascii) + utf16Unit + utf16Unit;
+        EXPECT_EQ(platform::Utf16ToUtf8(utf16), ascii + once + once) << pad;
+        EXPECT_EQ(platform::CodePageToUtf8(ascii + "\xA4\xA4\xA4" "1\xA4\xA4", 950), ascii + "中?1中") << pad;
+    }
 }
 
 TEST(CodePages, PrivateUseCharactersOfCodePage936) {
