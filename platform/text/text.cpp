@@ -315,13 +315,16 @@ struct UserDefinedArea {
     char16_t firstCharacter;
 };
 constexpr int kCp950Trails = 157;
-constexpr UserDefinedArea kCp950UserDefined[] = {{0xFA, 0xFE, 0xE000}, {0x8E, 0xA0, 0xE311}, {0x81, 0x8D, 0xEEB8}};
+constexpr UserDefinedArea kCp950UserDefined[] = {
+    {0xFA, 0xFE, 0xE000}, {0x8E, 0xA0, 0xE311}, {0x81, 0x8D, 0xEEB8}};
 
 // Code page 950's user-defined character for a code of kCp950UserDefined, 0 for any other code.
 char16_t Cp950UserDefinedOf(uint16_t code) {
     const int lead = code >> 8;
     const int trail = code & 0xFF;
-    const int index = trail >= 0x40 && trail <= 0x7E ? trail - 0x40 : trail >= 0xA1 && trail <= 0xFE ? trail - 0x62 : -1;
+    const int index = trail >= 0x40 && trail <= 0x7E   ? trail - 0x40
+                      : trail >= 0xA1 && trail <= 0xFE ? trail - 0xA1 + 63
+                                                       : -1;
     for (const UserDefinedArea& area : kCp950UserDefined) {
         if (index >= 0 && lead >= area.firstLead && lead <= area.lastLead) {
             return char16_t(area.firstCharacter + (lead - area.firstLead) * kCp950Trails + index);
@@ -336,7 +339,8 @@ uint16_t Cp950CodeOfUserDefined(char16_t c) {
         const int offset = int(c) - area.firstCharacter;
         if (offset >= 0 && offset < (area.lastLead - area.firstLead + 1) * kCp950Trails) {
             const int index = offset % kCp950Trails;
-            return uint16_t((area.firstLead + offset / kCp950Trails) << 8 | (index < 63 ? 0x40 + index : 0x62 + index));
+            const int trail = index < 63 ? 0x40 + index : 0xA1 + (index - 63);
+            return uint16_t((area.firstLead + offset / kCp950Trails) << 8 | trail);
         }
     }
     return 0;

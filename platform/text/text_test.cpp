@@ -182,7 +182,8 @@ TEST(CodePages, LongTextsConvertThePiecesOnEitherSideOfEveryUnit) {
         EXPECT_EQ(platform::Utf8ToCodePage(utf8, 936), ascii + "\xD6\xD0??1\xD6\xD0??1") << pad;
         const std::u16string utf16 = Widened(ascii) + utf16Unit + utf16Unit;
         EXPECT_EQ(platform::Utf16ToUtf8(utf16), ascii + once + once) << pad;
-        EXPECT_EQ(platform::CodePageToUtf8(ascii + "\xA4\xA4\xA4" "1\xA4\xA4", 950), ascii + "中?1中") << pad;
+        EXPECT_EQ(platform::CodePageToUtf8(ascii + "\xA4\xA4\xA4" "1\xA4\xA4", 950), ascii + "中?1中")
+            << pad;
     }
 }
 
@@ -210,6 +211,52 @@ TEST(CodePages, PrivateUseCharactersOfCodePage936) {
     // The characters GB18030 now gives those codes are not in code page 936.
     EXPECT_EQ(platform::Utf8ToCodePage("\uFE10\U00020087\u01F9\u1E3F\u2E81\u9FB4", 936), "??????");
     EXPECT_EQ(platform::Utf8ToCodePage("\u20AC", 936), "\x80");
+}
+
+TEST(CodePages, UserDefinedAreasAndDoubledBoxCharactersOfCodePage950) {
+    struct Case {
+        std::string code;
+        char16_t character;
+    };
+    const Case kCases[] = {
+        {"\xFA\x40", 0xE000}, {"\xFA\x7E", 0xE03E}, {"\xFA\xA1", 0xE03F}, {"\xFB\x40", 0xE09D},
+        {"\xFE\xFE", 0xE310}, {"\x8E\x40", 0xE311}, {"\xA0\xFE", 0xEEB7}, {"\x81\x40", 0xEEB8},
+        {"\x8D\xFE", 0xF6B0}, {"\xC6\xA1", 0xF6B1}, {"\xC8\xFE", 0xF848},
+        {"\xF9\xF9", 0x2550}, {"\xF9\xE9", 0x255E}, {"\xF9\xEB", 0x2561}, {"\xF9\xEA", 0x256A},
+    };
+    for (const Case& c : kCases) {
+        const std::u16string character(1, c.character);
+        EXPECT_EQ(platform::CodePageToUtf16(c.code, 950), character) << std::hex << int(c.character);
+        EXPECT_EQ(platform::Utf16ToCodePage(character, 950), c.code) << std::hex << int(c.character);
+        EXPECT_EQ(platform::Utf8ToCodePage(platform::Utf16ToUtf8(character), 950), c.code)
+            << std::hex << int(c.character);
+    }
+    // The first codes of the doubled box characters still read as them; A4A2 A4A4 holds the bytes
+    // A2 A4 across two characters and stays as it is.
+    EXPECT_EQ(platform::CodePageToUtf16("\xA2\xA4\xA2\xA5\xA2\xA7\xA2\xA6", 950),
+              u"\u2550\u255E\u2561\u256A");
+    EXPECT_EQ(platform::Utf8ToCodePage("\u4E10\u4E2D", 950), "\xA4\xA2\xA4\xA4");
+    EXPECT_EQ(platform::Utf8ToCodePage("A\u2550" "B", 950), "A\xF9\xF9" "B");
+    EXPECT_EQ(platform::CodePageToUtf8("\xFA\x80\xFA\x7F" "A\xFF", 950), "??\x7F" "A?");
+    EXPECT_EQ(platform::Utf16ToCodePage(std::u16string{0xF849, 0xDFFF, 0xE000}, 950), "??\xFA\x40");
+
+    // Every code of the three areas by counting: the leads FA-FE, 8E-A0 and 81-8D in that order,
+    // each with the trails 40-7E and A1-FE, from U+E000 on; glibc's CP950 holds none of them.
+    char16_t next = 0xE000;
+    for (const auto& [first, last] : {std::pair{0xFA, 0xFE}, std::pair{0x8E, 0xA0}, std::pair{0x81, 0x8D}}) {
+        for (int lead = first; lead <= last; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail > 0x7E && trail < 0xA1) {
+                    continue;
+                }
+                const std::string code{char(lead), char(trail)};
+                const std::u16string character(1, next++);
+                ASSERT_EQ(platform::CodePageToUtf16(code, 950), character) << std::hex << lead << trail;
+                ASSERT_EQ(platform::Utf16ToCodePage(character, 950), code) << std::hex << lead << trail;
+            }
+        }
+    }
+    EXPECT_EQ(next, 0xF6B1);
 }
 
 TEST(CodePages, Utf16RoundTripKeepsSurrogatePairs) {
