@@ -390,7 +390,7 @@ std::string Replacement(std::string_view unit, int from, int to, const std::stri
 }
 
 // glibc's iconv works ahead through the rest of its input and does that work again at each unit it
-// refuses, so the input goes to it in pieces of this size to keep a refused unit cheap.
+// refuses, so after a first refused unit the rest goes to it in pieces of this size.
 constexpr size_t kIconvPiece = 256;
 
 // Converts `in` from one code page to another; what the target cannot hold becomes "?".
@@ -405,9 +405,10 @@ std::string Convert(std::string_view in, int from, int to) {
     char* src = const_cast<char*>(in.data());
     const char* const end = in.data() + in.size();
     size_t used = 0;
+    size_t piece = in.size();
     while (src < end) {
         const size_t rest = size_t(end - src);
-        size_t srcLeft = rest < kIconvPiece ? rest : kIconvPiece;
+        size_t srcLeft = rest < piece ? rest : piece;
         char* dst = out.data() + used;
         size_t dstLeft = out.size() - used;
         const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
@@ -431,6 +432,7 @@ std::string Convert(std::string_view in, int from, int to) {
         out.replace(used, replacement.size(), replacement);
         used += replacement.size();
         src += unit;
+        piece = kIconvPiece;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     // Flush any shift state.

@@ -171,18 +171,20 @@ TEST(CodePages, AnInvalidUnitIsOneUnknownCharacterAndTheNextIsKept) {
 }
 
 TEST(CodePages, LongTextsConvertThePiecesOnEitherSideOfEveryUnit) {
-    // Characters of every width and invalid units at every place around the first few hundred bytes.
+    // After a first invalid unit the rest of a text is converted in pieces: characters of every
+    // width and invalid units at every place around the first few hundred bytes behind it.
     const std::string utf8Unit = "\xE4\xB8\xAD" "\xF0\x9F\x98\x80" "\xC3" "1";
     const std::u16string utf16Unit = {0x4E2D, 0xD83D, 0xDE00, 0xD800, u'1'};
+    const std::string once = "\xE4\xB8\xAD" "\xF0\x9F\x98\x80" "?1";
     for (size_t pad = 240; pad < 270; ++pad) {
         const std::string ascii(pad, 'a');
-        const std::string utf8 = ascii + utf8Unit + utf8Unit;
-        const std::string once = "\xE4\xB8\xAD" "\xF0\x9F\x98\x80" "?1";
-        EXPECT_EQ(platform::Utf8ToCodePage(utf8, 65001), ascii + once + once) << pad;
-        EXPECT_EQ(platform::Utf8ToCodePage(utf8, 936), ascii + "\xD6\xD0??1\xD6\xD0??1") << pad;
-        const std::u16string utf16 = Widened(ascii) + utf16Unit + utf16Unit;
-        EXPECT_EQ(platform::Utf16ToUtf8(utf16), ascii + once + once) << pad;
-        EXPECT_EQ(platform::CodePageToUtf8(ascii + "\xA4\xA4\xA4" "1\xA4\xA4", 950), ascii + "中?1中")
+        const std::string utf8 = "\x80" + ascii + utf8Unit + utf8Unit;
+        EXPECT_EQ(platform::Utf8ToCodePage(utf8, 65001), "?" + ascii + once + once) << pad;
+        EXPECT_EQ(platform::Utf8ToCodePage(utf8, 936), "?" + ascii + "\xD6\xD0??1\xD6\xD0??1") << pad;
+        const std::u16string utf16 = u'\xDC00' + Widened(ascii) + utf16Unit + utf16Unit;
+        EXPECT_EQ(platform::Utf16ToUtf8(utf16), "?" + ascii + once + once) << pad;
+        EXPECT_EQ(platform::CodePageToUtf8("\xFF" + ascii + "\xA4\xA4\xA4" "1\xA4\xA4", 950),
+                  "?" + ascii + "中?1中")
             << pad;
     }
 }
