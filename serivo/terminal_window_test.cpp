@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -424,6 +425,37 @@ TEST_F(TerminalWindowTest, SendsTakeTheEntriesAsTheyWereAtTheClick) {
     EXPECT_EQ(Receive(master, frame0102.size()), frame0102);
     EXPECT_TRUE(Receive(master, 1, 50).empty());
     EXPECT_EQ(form->ListBox1->item(0)->text(), "05 06");
+    ::close(master);
+}
+
+// Without "D0-D7 UniCode" an entry goes to the encoder in the ANSI code page: a lone surrogate of
+// a UTF-16 list file is one "?", and the characters after it are sent and counted.
+TEST_F(TerminalWindowTest, ALoneSurrogateOfAUtf16ListFileIsOneUnknownCharacter) {
+    const int master = OpenPty();
+    ASSERT_TRUE(form->State().portOpen);
+    form->CheckBoxDUNI->setChecked(false);
+    std::string file = "\xFF\xFE";
+    for (char16_t u : std::u16string{u'A', u'A', u' ', u'"', 0xD800, u'B', u'1', u'"', u'\r', u'\n'}) {
+        file += char(u & 0xFF);
+        file += char(u >> 8);
+    }
+    LoadList(&TForm1::ListBox1Click, file);
+    ASSERT_EQ(form->ListBox1->count(), 4);
+    form->ListBox1->setCurrentRow(0);
+    const std::vector<uint8_t> data = {0xAA, '?', 'B', '1'};
+    const uint16_t crc = serivo::testing_support::BitwiseXmodem(data.data(), data.size());
+    std::vector<uint8_t> frame = {0xAA};
+    frame.insert(frame.end(), data.begin(), data.end());
+    frame.insert(frame.end(), {uint8_t(crc >> 8), uint8_t(crc & 0xFF), 0xE4, 0x1B, 0x11, 0xEE});
+    form->ListBox1DblClick();
+    EXPECT_EQ(Receive(master, frame.size()), frame);
+    EXPECT_TRUE(Receive(master, 1, 50).empty());
+
+    messages.clear();
+    form->Button1Click();
+    char crcText[32];
+    std::snprintf(crcText, sizeof crcText, "Crc value : 0x%02X 0x%02X", crc >> 8, crc & 0xFF);
+    EXPECT_EQ(messages, std::vector<std::string>{crcText});
     ::close(master);
 }
 
