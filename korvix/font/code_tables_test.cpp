@@ -215,6 +215,48 @@ TEST_F(CodeTables, Gb2312AndGbkCodesReadAsCodePage936Defines) {
     }
 }
 
+// Under zh_HK (code page 950 outside the traditional-locale mode) the GBK table reads its codes in
+// code page 950: its user-defined areas draw the private-use characters counted out here (the
+// leads FA-FE, 8E-A0, 81-8D with the trails 40-7E and A1-FE, from U+E000 on), each written back
+// as its code; C6A1-C8FE (U+F6B1 on) too. In the traditional-locale mode BIG5 reads C6A1 alike.
+TEST_F(CodeTables, GbkCodesInCodePage950DrawTheUserDefinedAreas) {
+    setenv("LC_ALL", "zh_HK.UTF-8", 1);
+    ASSERT_EQ(platform::AnsiCodePage(), 950);
+    ASSERT_FALSE(IsTraditionalLocale());
+    std::vector<char16_t> userDefined(0x10000, 0);
+    char16_t next = 0xE000;
+    for (const auto& [first, last] : {std::pair{0xFA, 0xFE}, std::pair{0x8E, 0xA0}, std::pair{0x81, 0x8D}}) {
+        for (int lead = first; lead <= last; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail <= 0x7E || trail >= 0xA1) {
+                    userDefined[size_t(lead << 8 | trail)] = next++;
+                }
+            }
+        }
+    }
+    ASSERT_EQ(next, 0xF6B1);
+    const UnicodeRange none;
+    int drawn = 0;
+    for (int64_t slot = 0; slot < CodeCount(CodeTable::GBK, none); ++slot) {
+        const uint16_t code = CodeInSlot(CodeTable::GBK, none, slot);
+        if (userDefined[code] != 0) {
+            const std::u16string text = CharacterForCode(CodeTable::GBK, false, code).text;
+            ASSERT_EQ(text, std::u16string(1, userDefined[code])) << std::hex << code;
+            ASSERT_EQ(platform::Utf16ToCodePage(text, 950), (std::string{char(code >> 8), char(code & 0xFF)}))
+                << std::hex << code;
+            ++drawn;
+        }
+    }
+    EXPECT_EQ(drawn, 5809);
+    EXPECT_EQ(CharacterForCode(CodeTable::GBK, false, 0xC6A1).text, u"\uF6B1");
+    EXPECT_EQ(CharacterForCode(CodeTable::GBK, false, 0xF9F9).text, u"\u2550");
+
+    setenv("LC_ALL", "zh_TW.UTF-8", 1);
+    ASSERT_TRUE(IsTraditionalLocale());
+    EXPECT_EQ(CharacterForCode(CodeTable::BIG5, true, 0xC6A1).text, u"\uF6B1");
+    EXPECT_EQ(CharacterForCode(CodeTable::BIG5, true, 0xC8FE).text, u"\uF848");
+}
+
 TEST_F(CodeTables, CharacterForCode) {
     struct Case {
         CodeTable table;

@@ -430,6 +430,16 @@ TEST_F(StringFont, CodesOfRandomTextsFollowTheLineBytes) {
     }
 }
 
+TEST_F(StringFont, CodePage950WritesItsUserDefinedAreasAndDoubledBoxCharacters) {
+    // A text file read in code page 950: FA40 and 8140 are U+E000 and U+EEB8; A2A4 reads as U+2550,
+    // which code page 950 writes as F9F9.
+    setenv("LC_ALL", "zh_TW.UTF-8", 1);
+    EXPECT_EQ(Make("\xFA\x40\x81\x40\xA2\xA4"),
+              Join({Header(0, 3, 16, 16), {0xFA, 0x40, 0x81, 0x40, 0xF9, 0xF9}, Glyph(0xE000, 0),
+                    Glyph(0xEEB8, 1), Glyph(0x2550, 2)}));
+    EXPECT_EQ(result, RunResult::Written);
+}
+
 TEST_F(StringFont, RefusedAndUnreadText) {
     // The module reads a 16-bit count and one byte per glyph side.
     settings.fontWidth = 256;
