@@ -291,6 +291,9 @@ TEST(AudioConvert, ConvertWavPicksTheConverterOrRefuses) {
          4,
          {kConvertRefused, kMsgOpenFileFailed},
          Bytes(4, 0)},
+        // A choice the reading does not allow is refused before the file is read.
+        {dir.File("gone.wav"), 1, 8, kTwoChannel, k8Bits, 4, {kConvertRefused, kMsgFormatNotSupported},
+         Bytes(4, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + std::to_string(c.channel) + "/" + std::to_string(c.sampleSize));
