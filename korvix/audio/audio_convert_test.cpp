@@ -272,7 +272,10 @@ TEST(AudioConvert, ConvertWavPicksTheConverterOrRefuses) {
         int channel;
         int sampleSize;
         size_t binSize;
-        ConvertResult expected;
+        struct {
+            int code = kConvertOk;
+            const char* message = "";
+        } expected;  // not a ConvertResult: its string in a table makes GCC warn in release builds
         Bytes bin;
     };
     const Case cases[] = {
