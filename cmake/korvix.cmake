@@ -97,3 +97,16 @@ function(korvix_use_picture_fixtures target)
     target_link_libraries(${target} PRIVATE PNG::PNG JPEG::JPEG)
   endif()
 endfunction()
+
+# korvix_use_chinese_fixtures(test): the test program uses the mapping tests' fixtures (OpenCC
+# configurations whose dictionary cannot be read), made from the system's OpenCC data.
+function(korvix_use_chinese_fixtures target)
+  if(TARGET ${target})
+    set(fixtures ${PROJECT_SOURCE_DIR}/platform/chinese/chinese_fixtures_test.cpp)
+    get_target_property(sources ${target} SOURCES)
+    if(NOT fixtures IN_LIST sources)
+      target_sources(${target} PRIVATE ${fixtures})
+    endif()
+    target_compile_definitions(${target} PRIVATE KORVIX_OPENCC_DATA="${OPENCC_PREFIX}/share/opencc")
+  endif()
+endfunction()

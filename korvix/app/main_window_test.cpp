@@ -16,9 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdlib.h>
 
 #include "korvix/app/forms.h"
 #include "korvix/picture/picture_fixtures.h"
+#include "platform/chinese/chinese.h"
+#include "platform/chinese/chinese_fixtures.h"
 #include "platform/ui/radio_group.h"
 #include "platform/ui/test_application.h"
 #include "platform/ui/ui.h"
@@ -214,6 +217,50 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsAFontRunUnwritten) {
     EXPECT_FALSE(Form4->Running());
     EXPECT_EQ(fontDialogs, 0);
     EXPECT_FALSE(std::filesystem::exists(dir + "Font_C1_16.bin"));
+    main.reset();
+}
+
+// The font window draws its GB2312 sample through the character mapping when it is created:
+// dictionaries that cannot be read leave the sample blank, every window starts as usual, and the
+// tables that need the mapping are refused with their message.
+TEST_F(MainWindowTest, StartUpWithCharacterDictionariesThatCannotBeRead) {
+    using platform::ChineseMapping;
+    form.reset();
+    const std::string t2s =
+        platform::testing::WriteDamagedMappingConfig(temp.Path(), ChineseMapping::ToSimplified);
+    const std::string s2t =
+        platform::testing::WriteDamagedMappingConfig(temp.Path(), ChineseMapping::ToTraditional);
+    ASSERT_FALSE(t2s.empty());
+    ASSERT_FALSE(s2t.empty());
+    struct Mapping {
+        Mapping(const std::string& simplified, const std::string& traditional) {
+            setenv("LC_ALL", "zh_CN.UTF-8", 1);
+            platform::SetChineseMappingConfig(ChineseMapping::ToSimplified, simplified);
+            platform::SetChineseMappingConfig(ChineseMapping::ToTraditional, traditional);
+        }
+        ~Mapping() {
+            platform::SetChineseMappingConfig(ChineseMapping::ToSimplified, "t2s.json");
+            platform::SetChineseMappingConfig(ChineseMapping::ToTraditional, "s2t.json");
+            unsetenv("LC_ALL");
+        }
+    } damaged(t2s, s2t);
+
+    std::unique_ptr<TForm1> main;
+    EXPECT_NO_THROW(main = CreateForms());
+    ASSERT_NE(main, nullptr);
+    main->show();
+    EXPECT_TRUE(Form1->isVisible());
+    Form1->Font1->trigger();
+    EXPECT_TRUE(Form4->isVisible());
+    EXPECT_EQ(Form4->ComboBoxCode->currentIndex(), int(korvix::font::CodeTable::GB2312));
+    Form4->ButtonMakeBin->click();
+    Form4->ComboBoxCode->setCurrentIndex(int(korvix::font::CodeTable::TraditionalGB2312));
+    Form4->ButtonMakeBin->click();
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "The character mapping of GB2312 cannot be loaded: OpenCC's " + t2s +
+                                " or its dictionaries are missing.",
+                            "The character mapping of 繁体GB2312 cannot be loaded: OpenCC's " + s2t +
+                                " or its dictionaries are missing."}));
     main.reset();
 }
 

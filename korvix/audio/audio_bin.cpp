@@ -43,6 +43,13 @@ int ConvertToAudioBin(const WavReading& wav, const std::string& wavPath, const A
         host.ShowMessage(picture::kMsgBinPasses4Gb);
         return kAudioBinWriteFailed;
     }
+    // A choice the file does not allow is refused before the file is read again or the bin is made,
+    // so a refused Convert holds no more storage than before it.
+    const ConvertResult refusal = CheckConvertChoices(wav, choices.channelChoice, choices.sampleSizeChoice);
+    if (refusal.code != kConvertOk) {
+        host.ShowMessage(refusal.message);
+        return kAudioBinNotConverted;
+    }
     // Zeroed, so bytes that no sample fills (an 8-bit file converted to "16bits") are zeros.
     std::vector<uint8_t>& bin = storage.bin;
     PrepareStorage(bin, size.size);

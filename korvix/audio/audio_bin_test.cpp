@@ -122,6 +122,55 @@ TEST_F(AudioBinTest, ABinThatWouldPass4GbIsRefusedBeforeItIsMade) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("Wav-m.bin")));
 }
 
+// The window keeps its storage between Converts: one refused for its choices reads nothing and makes
+// no bin, so the file and the last bin stay where and as large as they were.
+TEST_F(AudioBinTest, ARefusedChoiceKeepsTheStorageAsItWas) {
+    struct Case {
+        const char* what;
+        Format format;
+        int channel;
+        int sampleSize;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"8-bit mono, Two Channel, 16bits", {.channels = 1, .bits = 8}, kTwoChannel, k16Bits,
+         {kMsg8BitWarning, kMsgFormatNotSupported}},
+        {"16-bit stereo, no channel", {}, kNoChannel, k16Bits, {kMsgFormatNotSupported}},
+        {"16-bit stereo, ??bits", {}, kLeftChannel, kUnknownBits, {kMsgCantSupportBits}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // 8 MB of data: a bin made for the refused choice would take up to 16 MB.
+        wavPath = dir.Write("large.wav", WavFile(c.format, Pattern(8u << 20)));
+        AudioStorage storage;
+        WavReading wav;
+        ASSERT_EQ(LoadWavFile(wavPath, wav, storage.file), kLoadOk);
+        host = FakeHost{};
+        host.answer = dir.File("Wav-kept");
+        ASSERT_EQ(ConvertToAudioBin(wav, wavPath, {kLeftChannel, k8Bits, 0, "t"}, output, host, storage),
+                  kAudioBinWritten);
+        const Bytes lastBin = storage.bin;
+        const uint8_t* file = storage.file.data();
+        const size_t fileCapacity = storage.file.capacity();
+        const uint8_t* bin = storage.bin.data();
+        const size_t binCapacity = storage.bin.capacity();
+
+        host = FakeHost{};
+        host.answer = dir.File("Wav-refused");
+        EXPECT_EQ(ConvertToAudioBin(wav, wavPath, {c.channel, c.sampleSize, 0, "t"}, output, host, storage),
+                  kAudioBinNotConverted);
+        EXPECT_EQ(host.messages, c.messages);
+        EXPECT_TRUE(host.asked.empty());
+        EXPECT_EQ(storage.file.data(), file);
+        EXPECT_EQ(storage.file.capacity(), fileCapacity);
+        EXPECT_EQ(storage.bin.data(), bin);
+        EXPECT_EQ(storage.bin.capacity(), binCapacity);
+        EXPECT_TRUE(storage.bin == lastBin);
+        EXPECT_FALSE(std::filesystem::exists(dir.File("Wav-refused.bin")));
+        EXPECT_FALSE(std::filesystem::exists(dir.File("Wav-refused-Addr.txt")));
+    }
+}
+
 TEST_F(AudioBinTest, FailuresStopWithTheirMessageAndNoOk) {
     const Bytes stereo = WavFile({}, Pattern(16));
     struct Case {

@@ -51,6 +51,29 @@ std::optional<FrameBytes> FrameBytesFor(Kind kind, bool stereo, int channelChoic
     return std::nullopt;
 }
 
+// The converter that the file's sample size and the sample-size choice select, or the refusal of a
+// choice the file does not allow.
+struct ConverterChoice {
+    Kind kind = Kind::k8To8;
+    ConvertResult refusal;
+};
+
+ConverterChoice ChooseConverter(const WavReading& wav, int channelChoice, int sampleSizeChoice) {
+    ConverterChoice choice;
+    if (wav.header.fmt.bitsPerSample == 16 && sampleSizeChoice == k8Bits) {
+        choice.kind = Kind::k16To8;
+    } else if (wav.header.fmt.bitsPerSample == 16 && sampleSizeChoice == k16Bits) {
+        choice.kind = Kind::k16To16;
+    } else if (wav.header.fmt.bitsPerSample != 8) {
+        choice.refusal = {kConvertRefused, kMsgCantSupportBits};
+        return choice;
+    }
+    if (!FrameBytesFor(choice.kind, wav.header.fmt.channels == 2, channelChoice)) {
+        choice.refusal = {kConvertRefused, kMsgFormatNotSupported};
+    }
+    return choice;
+}
+
 // Frames whose bytes all lie inside the data and the bin, `frames` of them from `frame` on: a plain
 // copy when the frames are taken whole and back to back, else the frame's bytes one by one.
 template <size_t kCount>
@@ -190,31 +213,23 @@ ConvertResult ConvertWav(const std::string& wavPath, const WavReading& wav, int 
     return ConvertWav(wavPath, wav, channelChoice, sampleSizeChoice, divisor, bin, pump, file);
 }
 
+ConvertResult CheckConvertChoices(const WavReading& wav, int channelChoice, int sampleSizeChoice) {
+    return ChooseConverter(wav, channelChoice, sampleSizeChoice).refusal;
+}
+
 ConvertResult ConvertWav(const std::string& wavPath, const WavReading& wav, int channelChoice,
                          int sampleSizeChoice, int divisor, std::span<uint8_t> bin, FramePump& pump,
                          std::vector<uint8_t>& file) {
+    const ConverterChoice choice = ChooseConverter(wav, channelChoice, sampleSizeChoice);
+    if (choice.refusal.code != kConvertOk) {
+        return choice.refusal;
+    }
     if (!ReadWavBytes(wavPath, file)) {
         return {kConvertRefused, kMsgOpenFileFailed};
     }
     const SampleSource in{file, wav.dataStart, wav.dataSize, wav.header.fmt.channels};
-    int code = kConvertRefused;
-    if (wav.header.fmt.bitsPerSample == 16) {
-        if (sampleSizeChoice == k8Bits) {
-            code = Convert16To8(in, channelChoice, divisor, bin, pump);
-        } else if (sampleSizeChoice == k16Bits) {
-            code = Convert16To16(in, channelChoice, divisor, bin, pump);
-        } else {
-            return {kConvertRefused, kMsgCantSupportBits};
-        }
-    } else if (wav.header.fmt.bitsPerSample == 8) {
-        code = Convert8To8(in, channelChoice, divisor, bin, pump);
-    } else {
-        return {kConvertRefused, kMsgCantSupportBits};
-    }
-    if (code != kConvertOk) {
-        return {code, kMsgFormatNotSupported};
-    }
-    return {};
+    const int code = ConvertFrames(choice.kind, in, channelChoice, divisor, bin, pump);
+    return code == kConvertOk ? ConvertResult{} : ConvertResult{code, kMsgFormatNotSupported};
 }
 
 }  // namespace korvix::audio

@@ -91,8 +91,14 @@ struct ConvertResult {
     std::string message;  // shown by the window; empty for none
 };
 
-// Reads the WAV file again, into `file`, and fills `bin` (zeroed, S bytes) with the converter that
-// the file's sample size and the sample-size choice select.
+// The refusal of a channel and sample-size choice that the file does not allow ("Can't suport this
+// bits", "Don't support this format!"), decided from the reading alone so that a Convert refuses it
+// before it reads the file or makes the bin; kConvertOk with no message when the choice is allowed.
+ConvertResult CheckConvertChoices(const WavReading& wav, int channelChoice, int sampleSizeChoice);
+
+// Refuses a choice the file does not allow (CheckConvertChoices) before anything is read; then reads
+// the WAV file again, into `file`, and fills `bin` (zeroed, S bytes) with the converter that the
+// file's sample size and the sample-size choice select.
 ConvertResult ConvertWav(const std::string& wavPath, const WavReading& wav, int channelChoice,
                          int sampleSizeChoice, int divisor, std::span<uint8_t> bin, FramePump& pump,
                          std::vector<uint8_t>& file);

@@ -272,7 +272,10 @@ TEST(AudioConvert, ConvertWavPicksTheConverterOrRefuses) {
         int channel;
         int sampleSize;
         size_t binSize;
-        ConvertResult expected;
+        struct {
+            int code = kConvertOk;
+            const char* message = "";
+        } expected;  // not a ConvertResult: its string in a table makes GCC warn in release builds
         Bytes bin;
     };
     const Case cases[] = {
@@ -290,6 +293,9 @@ TEST(AudioConvert, ConvertWavPicksTheConverterOrRefuses) {
          k8Bits,
          4,
          {kConvertRefused, kMsgOpenFileFailed},
+         Bytes(4, 0)},
+        // A choice the reading does not allow is refused before the file is read.
+        {dir.File("gone.wav"), 1, 8, kTwoChannel, k8Bits, 4, {kConvertRefused, kMsgFormatNotSupported},
          Bytes(4, 0)},
     };
     for (const Case& c : cases) {

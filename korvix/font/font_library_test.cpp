@@ -3,6 +3,7 @@
 #include "korvix/font/glyph_fakes.h"
 #include "korvix/picture/picture_fixtures.h"
 #include "platform/chinese/chinese.h"
+#include "platform/chinese/chinese_fixtures.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -208,31 +209,48 @@ TEST_F(FontLibrary, GlyphSizesRefusedBeforeAnyGlyph) {
     }
 }
 
+// A mapping whose configuration or dictionaries are missing, or whose dictionary cannot be read,
+// is refused before any glyph; nothing throws.
 TEST_F(FontLibrary, MissingCharacterMappingRefusedBeforeAnyGlyph) {
     using platform::ChineseMapping;
     struct Case {
         CodeTable table;
         ChineseMapping mapping;
         const char* config;
-        const char* message;
+        std::string refusedConfig;
+        std::string message;
     };
+    const std::string damagedT2s =
+        platform::testing::WriteDamagedMappingConfig(dir.Path(), ChineseMapping::ToSimplified);
+    const std::string damagedS2t =
+        platform::testing::WriteDamagedMappingConfig(dir.Path(), ChineseMapping::ToTraditional);
+    ASSERT_FALSE(damagedT2s.empty());
+    ASSERT_FALSE(damagedS2t.empty());
     const Case kCases[] = {
-        {CodeTable::GB2312, ChineseMapping::ToSimplified, "t2s.json",
+        {CodeTable::GB2312, ChineseMapping::ToSimplified, "t2s.json", "/nonexistent/t2s.json",
          "The character mapping of GB2312 cannot be loaded: OpenCC's /nonexistent/t2s.json or its "
          "dictionaries are missing."},
-        {CodeTable::TraditionalGB2312, ChineseMapping::ToTraditional, "s2t.json",
+        {CodeTable::TraditionalGB2312, ChineseMapping::ToTraditional, "s2t.json", "/nonexistent/s2t.json",
          "The character mapping of 繁体GB2312 cannot be loaded: OpenCC's /nonexistent/s2t.json or its "
          "dictionaries are missing."},
+        {CodeTable::GB2312, ChineseMapping::ToSimplified, "t2s.json", damagedT2s,
+         "The character mapping of GB2312 cannot be loaded: OpenCC's " + damagedT2s +
+             " or its dictionaries are missing."},
+        {CodeTable::TraditionalGB2312, ChineseMapping::ToTraditional, "s2t.json", damagedS2t,
+         "The character mapping of 繁体GB2312 cannot be loaded: OpenCC's " + damagedS2t +
+             " or its dictionaries are missing."},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(CodeTableName(c.table));
+        SCOPED_TRACE(c.refusedConfig);
         host.messages.clear();
         host.dialogs.clear();
-        const std::string bin = dir.File(std::string(c.config) + ".bin");
+        // A bin of its own: the library bin appends.
+        const std::string bin = dir.File("refused" + std::to_string(&c - kCases) + ".bin");
         host.outputName = bin;
         source.draws = 0;
-        platform::SetChineseMappingConfig(c.mapping, std::string("/nonexistent/") + c.config);
-        const RunResult refused = Generate(c.table);
+        platform::SetChineseMappingConfig(c.mapping, c.refusedConfig);
+        RunResult refused = RunResult::Written;
+        EXPECT_NO_THROW(refused = Generate(c.table));
         // The other tables draw no mapped characters and still run.
         EXPECT_EQ(Generate(CodeTable::UniCode, "0041", "0041"), RunResult::Written);
         platform::SetChineseMappingConfig(c.mapping, c.config);

@@ -16,11 +16,22 @@ namespace {
 // What opencc_open returns on failure.
 const opencc_t kNoConverter = reinterpret_cast<opencc_t>(intptr_t(-1));
 
+// OpenCC's C functions catch only OpenCC's own exceptions: a dictionary that cannot be read makes
+// the trie library underneath throw through them. Every exception is caught here and counts as a
+// failure: a mapping that cannot be loaded, or a conversion that fails.
+opencc_t Open(const char* config) {
+    try {
+        return opencc_open(config);
+    } catch (...) {
+        return kNoConverter;
+    }
+}
+
 // One loaded converter per configuration and thread: loading reads the dictionaries, far too
 // slow to repeat per character.
 class Converter {
 public:
-    explicit Converter(const char* config) : od_(opencc_open(config)) {}
+    explicit Converter(const char* config) : od_(Open(config)) {}
     ~Converter() {
         if (od_ != kNoConverter) {
             opencc_close(od_);
@@ -32,7 +43,12 @@ public:
     bool ok() const { return od_ != kNoConverter; }
     // Converts one character given as UTF-8; false when OpenCC fails.
     bool Convert(const std::string& utf8, std::string& out) const {
-        char* converted = opencc_convert_utf8(od_, utf8.data(), utf8.size());
+        char* converted = nullptr;
+        try {
+            converted = opencc_convert_utf8(od_, utf8.data(), utf8.size());
+        } catch (...) {
+            return false;
+        }
         if (converted == nullptr) {
             return false;
         }

@@ -16,7 +16,8 @@ std::u16string MapToSimplified(std::u16string_view text);
 // Each character mapped to its traditional form. Empty when the mapping cannot be loaded.
 std::u16string MapToTraditional(std::u16string_view text);
 
-// Whether the mapping's OpenCC configuration and dictionaries load on this system.
+// Whether the mapping's OpenCC configuration and dictionaries load on this system: false when any
+// of them is missing or cannot be read.
 bool ChineseMappingLoads(ChineseMapping mapping);
 // The OpenCC configuration the mapping loads: "t2s.json" and "s2t.json" unless set, a name in
 // OpenCC's data folder or a path. Setting it (tests do) makes every thread load the mapping anew.

@@ -1,5 +1,9 @@
 #include "platform/chinese/chinese.h"
 
+#include "platform/chinese/chinese_fixtures.h"
+
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -55,6 +59,46 @@ TEST(Chinese, AMappingThatCannotLoadIsReportedAndMapsNothing) {
     SetChineseMappingConfig(ChineseMapping::ToSimplified, "t2s.json");
     EXPECT_TRUE(ChineseMappingLoads(ChineseMapping::ToSimplified));
     EXPECT_EQ(MapToSimplified(u"\u83EF"), u"\u534E");
+}
+
+// A dictionary that cannot be read (cut in its header, its trie or its values) is a mapping that
+// cannot be loaded: nothing throws, nothing maps, the other mapping is untouched, and the system's
+// mapping loads again once it is set back.
+TEST(Chinese, ADamagedDictionaryIsAMappingThatCannotLoad) {
+    char pattern[] = "/tmp/chinese_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    struct Case {
+        ChineseMapping mapping;
+        const char* config;
+        std::u16string in;
+        std::u16string out;
+    };
+    const Case kCases[] = {
+        {ChineseMapping::ToSimplified, "t2s.json", u"\u83EF", u"\u534E"},
+        {ChineseMapping::ToTraditional, "s2t.json", u"\u534E", u"\u83EF"},
+    };
+    for (const Case& c : kCases) {
+        const ChineseMapping other = c.mapping == ChineseMapping::ToSimplified ? ChineseMapping::ToTraditional
+                                                                               : ChineseMapping::ToSimplified;
+        for (const size_t keep : {size_t{8}, size_t{100}, size_t{40000}}) {
+            SCOPED_TRACE(std::string(c.config) + " cut to " + std::to_string(keep));
+            const std::string damaged = testing::WriteDamagedMappingConfig(folder, c.mapping, keep);
+            ASSERT_FALSE(damaged.empty());
+            SetChineseMappingConfig(c.mapping, damaged);
+            bool loads = true;
+            std::u16string mapped = u"x";
+            EXPECT_NO_THROW(loads = ChineseMappingLoads(c.mapping));
+            EXPECT_NO_THROW(mapped = c.mapping == ChineseMapping::ToSimplified ? MapToSimplified(c.in)
+                                                                               : MapToTraditional(c.in));
+            EXPECT_FALSE(loads);
+            EXPECT_EQ(mapped, u"");
+            EXPECT_TRUE(ChineseMappingLoads(other));
+            SetChineseMappingConfig(c.mapping, c.config);
+            EXPECT_TRUE(ChineseMappingLoads(c.mapping));
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
