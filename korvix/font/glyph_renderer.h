@@ -5,12 +5,14 @@
 #include "korvix/font/glyph.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace korvix::font {
@@ -26,7 +28,8 @@ QFont DefaultGlyphFont();
 
 // Draws text into an image: a GlyphSource for the core. A font given in points is drawn at its
 // size in pixels at 96 dots per inch, and always fully hinted, so glyphs never depend on the screen.
-// The stand-in for a missing default face is drawn black and white from bitmap strikes where it can.
+// The stand-in for a missing default face is drawn black and white from bitmap strikes where it can;
+// a character that must show ink but comes out blank from the strike is drawn by the second face.
 class QtGlyphSource : public GlyphSource {
 public:
     QtGlyphSource(const QFont& font, QPoint textOffset);
@@ -43,9 +46,15 @@ public:
 
 private:
     void Resize(int width, int height);
+    // Draws text_ on the paper; false when no pixel differs from it.
+    bool Paint(int width, int height, Palette palette, Bitmap& canvas);
+    bool SecondFaceDraws(std::u16string_view text) const;
 
     QFont font_;
-    QFont drawn_;  // font_, or the bitmap strikes that stand in for it
+    QFont drawn_;                                // font_, or the bitmap strikes that stand in for it
+    bool strike_ = false;                        // drawn_ is the strikes
+    QFont second_;                               // the strikes' second face alone, for what they draw blank
+    std::optional<QFontMetrics> secondMetrics_;  // while strike_
     QPoint offset_;
     int ascent_ = 0;
     QString text_;

@@ -1,14 +1,18 @@
 #include "korvix/font/glyph_renderer.h"
 
 #include "korvix/font/code_tables.h"
+#include "korvix/font/font_library.h"
+#include "platform/text/text.h"
 #include "platform/ui/test_application.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string>
 #include <vector>
 
 namespace korvix::font {
@@ -71,6 +75,62 @@ TEST_F(RealRender, CodesDrawTheirCharacters) {
     const Bytes hangul = Code(CodeTable::UniCode, 0xAC00);
     EXPECT_GT(Ink(hangul), 15);
     EXPECT_NE(hangul, Text(u"\uAC01"));
+}
+
+TEST_F(RealRender, EveryGb2312CharacterAFaceMustDrawShowsInk) {
+    std::vector<uint8_t> library;
+    ASSERT_EQ(BuildFontLibrary(CodeTable::GB2312, false, UnicodeRange(), settings, renderer.Source(),
+                               RunControl(), library),
+              BuildResult::Built);
+    const auto glyph = [&](int64_t slot) {
+        return Bytes(library.begin() + slot * 32, library.begin() + slot * 32 + 32);
+    };
+    // Every code that code page 936 defines, but the spaces and the private-use characters no face
+    // is bound to draw.
+    std::string blank;
+    int mustDraw = 0;
+    const int64_t codes = CodeCount(CodeTable::GB2312, UnicodeRange());
+    for (int64_t slot = 0; slot < codes; ++slot) {
+        const uint16_t code = CodeInSlot(CodeTable::GB2312, UnicodeRange(), slot);
+        const std::string bytes{char(code >> 8), char(code & 0xFF)};
+        const QString text = QString::fromStdU16String(CharacterForCode(CodeTable::GB2312, false, code).text);
+        if (platform::CodePageToUtf16(bytes, 936) == u"?" ||
+            (text.size() == 1 && (text[0].isSpace() || text[0].category() == QChar::Other_PrivateUse))) {
+            continue;
+        }
+        ++mustDraw;
+        if (Ink(glyph(slot)) == 0) {
+            blank += platform::HexUpper(code, 4) + " ";
+        }
+    }
+    EXPECT_EQ(blank, "");
+    EXPECT_GE(mustDraw, 7444);  // GB2312's 7445 characters but the ideographic space, at least
+
+    // ń and ň, which the strikes list without ink, are drawn by the second face at the strikes'
+    // baseline, black and white, as 가 is, which they lack.
+    if (QFontDatabase::hasFamily(QString::fromUtf8(kDefaultFace))) {
+        return;
+    }
+    QFont second("WenQuanYi Zen Hei Sharp");
+    second.setPixelSize(kDefaultPixelSize);
+    second.setStyleStrategy(QFont::NoAntialias);
+    QFont strike("WenQuanYi Bitmap Song");
+    strike.setPixelSize(kDefaultPixelSize);
+    const int baseline = 1 + QFontMetrics(strike).ascent();
+    GlyphRenderer byName(second, QPoint(2, baseline - QFontMetrics(second).ascent()));
+    const auto drawnByName = [&](char16_t c) {
+        Bytes packed(32);
+        PackGlyph(byName.RenderGlyphGray(std::u16string(1, c), settings), settings.grayLimit, packed);
+        return packed;
+    };
+    EXPECT_EQ(Code(CodeTable::UniCode, 0xAC00), drawnByName(u'\uAC00'));
+    const int64_t row8 = (0xA8 - 0xA1) * 94;
+    const Bytes acute = glyph(row8 + 0xBD - 0xA1);  // A8BD
+    const Bytes caron = glyph(row8 + 0xBE - 0xA1);  // A8BE
+    EXPECT_EQ(acute, drawnByName(u'\u0144'));
+    EXPECT_EQ(caron, drawnByName(u'\u0148'));
+    EXPECT_GT(Ink(acute), 10);
+    EXPECT_NE(acute, caron);
 }
 
 TEST_F(RealRender, TheCharacterCellStartsAtTheTextOffset) {

@@ -1,6 +1,7 @@
 #include "korvix/font/glyph_renderer.h"
 #include "platform/text/text.h"
 
+#include <QChar>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace korvix::font {
 
@@ -21,9 +23,39 @@ const char* const kStandInFaces[] = {
     "SimSun", "NSimSun", "WenQuanYi Zen Hei", "Noto Serif CJK SC", "Noto Sans CJK SC", "AR PL UMing CN"};
 
 // The named face draws its small sizes from bitmap strikes, black and white with one-pixel strokes.
-// So does this Song face, at 12 to 16 pixels; what it lacks (Hangul) comes from the second face,
-// also drawn black and white.
+// So does this Song face, at 12 to 16 pixels; what it lacks (Hangul), and what its strikes list but
+// hold no ink for (ń, ň), comes from the second face, also drawn black and white.
 const char* const kStrikeFaces[] = {"WenQuanYi Bitmap Song", "WenQuanYi Zen Hei Sharp"};
+
+// Letters and marks by category that show nothing: Hangul fillers, the grapheme joiner, Khmer
+// inherent vowels, Mongolian and the other variation selectors.
+struct CodeRange {
+    char32_t first;
+    char32_t last;
+};
+constexpr CodeRange kInvisibleLettersAndMarks[] = {{0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+                                                   {0x180B, 0x180D}, {0x180F, 0x180F}, {0x3164, 0x3164},
+                                                   {0xFE00, 0xFE0F}, {0xFFA0, 0xFFA0}, {0xE0100, 0xE01EF}};
+
+// A character any face must draw with ink: not a space, separator, control or format character,
+// not private use (no face is bound to draw it), not unassigned and not invisible by nature.
+bool MustHaveInk(char32_t c) {
+    switch (QChar::category(c)) {
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+            return false;
+        default:
+            break;
+    }
+    return std::none_of(std::begin(kInvisibleLettersAndMarks), std::end(kInvisibleLettersAndMarks),
+                        [c](const CodeRange& r) { return c >= r.first && c <= r.last; });
+}
 
 // Sets up the stand-in when the default face is missing; true then.
 bool SubstituteDefaultFace() {
@@ -73,6 +105,8 @@ void QtGlyphSource::SetFont(const QFont& font) {
     // glyph's bits the same on any screen.
     font_.setHintingPreference(QFont::PreferFullHinting);
     drawn_ = font_;
+    strike_ = false;
+    secondMetrics_.reset();
     // The missing default face is drawn as it draws its small sizes, from bitmap strikes where a
     // face with a strike of this size is installed. A face chosen by name is drawn as it is.
     if (font_.family() == QString::fromUtf8(kDefaultFace) && DefaultFaceStandsIn()) {
@@ -84,6 +118,12 @@ void QtGlyphSource::SetFont(const QFont& font) {
         if (matched.family() == QString::fromLatin1(kStrikeFaces[0]) &&
             matched.pixelSize() == font_.pixelSize()) {
             drawn_ = strike;
+            strike_ = true;
+            // The second face as the strikes fall back to it, but alone: what it lacks stays blank.
+            second_ = strike;
+            second_.setFamilies({QString::fromLatin1(kStrikeFaces[1])});
+            second_.setStyleStrategy(QFont::StyleStrategy(strike.styleStrategy() | QFont::NoFontMerging));
+            secondMetrics_.emplace(second_);
         }
     }
     if (painter_) {
@@ -121,20 +161,49 @@ void QtGlyphSource::DrawText(std::u16string_view text, int width, int height, Pa
             return;
         }
     }
-    painter_->fillRect(QRect(0, 0, width, height), ToQColor(palette.paper));
-    painter_->setPen(ToQColor(palette.ink));
-    // The text's character cell starts at the offset; Qt draws at the baseline.
     text_.setUnicode(reinterpret_cast<const QChar*>(text.data()),
                      qsizetype(text.size()));  // keeps its storage
+    if (Paint(width, height, palette, canvas) || !strike_ || !SecondFaceDraws(text)) {
+        return;
+    }
+    // The strikes list some characters without ink for them, so Qt never falls back for those.
+    painter_->setFont(second_);
+    Paint(width, height, palette, canvas);
+    painter_->setFont(drawn_);
+}
+
+bool QtGlyphSource::Paint(int width, int height, Palette palette, Bitmap& canvas) {
+    painter_->fillRect(QRect(0, 0, width, height), ToQColor(palette.paper));
+    painter_->setPen(ToQColor(palette.ink));
+    // The text's character cell starts at the offset; Qt draws at the baseline, which stays that of
+    // the strikes when the second face draws, as when Qt falls back to it.
     painter_->drawText(QPoint(offset_.x(), offset_.y() + ascent_), text_);
+    Colour differs = 0;  // the bits in which some pixel differs from the paper
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
         Colour* row = canvas.Row(y);
         for (int x = 0; x < width; ++x) {
             row[x] = picture::MakeColour(uint8_t(qRed(line[x])), uint8_t(qGreen(line[x])),
                                          uint8_t(qBlue(line[x])));
+            differs |= row[x] ^ palette.paper;
         }
     }
+    return differs != 0;
+}
+
+// Some character of the text must show ink and the second face has it.
+bool QtGlyphSource::SecondFaceDraws(std::u16string_view text) const {
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1])) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (MustHaveInk(c) && secondMetrics_->inFontUcs4(c)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 const Bitmap& GlyphRenderer::RenderGlyphGray(std::u16string_view text, const GlyphSettings& settings) {
