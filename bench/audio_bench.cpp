@@ -156,7 +156,8 @@ std::string SoxComplaint(const std::vector<std::string>& args) {
 
 // Left channel, 8-bit samples, full rate, as whole processes: our driver ("Input wav file", then
 // "Convert": the file read twice) and sox reading the file once. "peak_MB" is the process's peak
-// resident memory. A sox that reports clipping did other work than ours: the row fails.
+// resident memory, "cpu_ms" its processor time in a run (less moved by other work on the machine
+// than the real time). A sox that reports clipping did other work than ours: the row fails.
 void BM_Process(benchmark::State& state, bool sox) {
     if (sox && !bench::HaveProgram("sox")) {
         state.SkipWithError("sox is not installed");
@@ -182,12 +183,14 @@ void BM_Process(benchmark::State& state, bool sox) {
             return;
         }
     }
+    bench::ProcessUsage usage;
     for (auto _ : state) {
-        if (!bench::RunProgram(args)) {
+        if (!bench::RunProgram(args, &usage)) {
             state.SkipWithError("the program failed");
             return;
         }
     }
+    state.counters["cpu_ms"] = usage.cpuSeconds * 1e3 / double(state.iterations());
     state.counters["peak_MB"] = double(bench::PeakMemoryKb(args)) * 1024 / 1e6;
 }
 BENCHMARK_CAPTURE(BM_Process, ours, false)->UseRealTime()->Unit(benchmark::kMillisecond);
