@@ -1,15 +1,19 @@
-// The audio converter on a 10-minute 44.1 kHz 16-bit stereo WAV file (105.8 MB of samples): the
-// sample converters on the file's bytes; ConvertWav with the file read again into storage that the
+// The audio converter on a 10-minute 44.1 kHz 16-bit stereo WAV file (105.8 MB of samples) at a
+// normal level (tones and a little noise peaking near -6 dBFS, so that no side clips): the sample
+// converters on the file's bytes; ConvertWav with the file read again into storage that the
 // earlier Converts used, as the window's Converts do; and, as whole processes timed alike, our
 // "Input wav file" and "Convert" (bench/audio_driver.cpp) beside sox picking the same channel at the
-// same sample size without dither, each with its peak memory. Rows run interleaved, five times.
+// same sample size without dither, each with its peak memory; the sox row fails when sox reports
+// clipped samples. Rows run interleaved, five times.
 #include "bench/bench_process.h"
 #include "korvix/audio/audio_convert.h"
 #include "korvix/audio/wav_file.h"
 #include "platform/files/files.h"
 
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +34,20 @@ void Put(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes) {
     }
 }
 
-// A canonical 44-byte header and noise samples.
+// One second of a channel: three tones of whole hertz, so that the second repeats seamlessly.
+std::vector<double> ToneSecond(const std::array<double, 3>& hertz, const std::array<double, 3>& amplitude) {
+    const double kTau = 6.283185307179586;
+    std::vector<double> second(kRate);
+    for (uint32_t i = 0; i < kRate; ++i) {
+        for (size_t k = 0; k < hertz.size(); ++k) {
+            second[i] += amplitude[k] * std::sin(kTau * hertz[k] * i / kRate + double(k));
+        }
+    }
+    return second;
+}
+
+// A canonical 44-byte header and samples at a normal level: per channel three tones (peak 0.47 of
+// full scale) and uniform noise of +-256, below 16,000 in all: no sample is near full scale.
 const std::vector<uint8_t>& TenMinuteWav() {
     static const std::vector<uint8_t> file = [] {
         std::vector<uint8_t> b(44 + kDataSize);
@@ -45,9 +62,17 @@ const std::vector<uint8_t>& TenMinuteWav() {
         Put(b, 34, 16, 2);         // bits per sample
         std::copy_n("data", 4, b.begin() + 36);
         Put(b, 40, uint32_t(kDataSize), 4);
+        const std::array<std::vector<double>, 2> tones = {ToneSecond({440, 1250, 3300}, {0.30, 0.12, 0.05}),
+                                                          ToneSecond({330, 2010, 5120}, {0.28, 0.14, 0.05})};
         std::mt19937 rng(99);
-        for (size_t i = 44; i < b.size(); ++i) {
-            b[i] = uint8_t(rng());
+        std::uniform_int_distribution<int> noise(-256, 256);
+        size_t at = 44;
+        for (uint64_t frame = 0; frame < kDataSize / 4; ++frame) {
+            for (const std::vector<double>& tone : tones) {
+                const long sample = std::lround(tone[frame % kRate] * 32767) + noise(rng);
+                Put(b, at, uint32_t(sample), 2);
+                at += 2;
+            }
         }
         return b;
     }();
@@ -120,9 +145,19 @@ void BM_ConvertWav(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertWav)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Empty when sox converts the file without failing or clipping, otherwise what it said.
+std::string SoxComplaint(const std::vector<std::string>& args) {
+    std::string errors;
+    if (!bench::RunProgramReading(args, STDERR_FILENO, errors)) {
+        return "sox failed: " + errors;
+    }
+    return errors.find("clipped") != std::string::npos ? "sox clipped samples: " + errors : std::string();
+}
+
 // Left channel, 8-bit samples, full rate, as whole processes: our driver ("Input wav file", then
 // "Convert": the file read twice) and sox reading the file once. "peak_MB" is the process's peak
-// resident memory.
+// resident memory, "cpu_ms" its processor time in a run (less moved by other work on the machine
+// than the real time). A sox that reports clipping did other work than ours: the row fails.
 void BM_Process(benchmark::State& state, bool sox) {
     if (sox && !bench::HaveProgram("sox")) {
         state.SkipWithError("sox is not installed");
@@ -141,12 +176,21 @@ void BM_Process(benchmark::State& state, bool sox) {
                                        std::to_string(kLeftChannel),
                                        std::to_string(k8Bits),
                                        "0"};
+    if (sox) {
+        static const std::string complaint = SoxComplaint(args);  // sox sees the same file each time
+        if (!complaint.empty()) {
+            state.SkipWithError(complaint.c_str());
+            return;
+        }
+    }
+    bench::ProcessUsage usage;
     for (auto _ : state) {
-        if (!bench::RunProgram(args)) {
+        if (!bench::RunProgram(args, &usage)) {
             state.SkipWithError("the program failed");
             return;
         }
     }
+    state.counters["cpu_ms"] = usage.cpuSeconds * 1e3 / double(state.iterations());
     state.counters["peak_MB"] = double(bench::PeakMemoryKb(args)) * 1024 / 1e6;
 }
 BENCHMARK_CAPTURE(BM_Process, ours, false)->UseRealTime()->Unit(benchmark::kMillisecond);

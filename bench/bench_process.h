@@ -1,5 +1,5 @@
 // What the benchmarks that compare us with other programs share: finding a program, running one to
-// its end as a whole process, its peak memory, and a main that interleaves repeated runs of the rows.
+// its end as a whole process (its error output read when asked), its peak memory, and a main that interleaves repeated runs of the rows.
 #pragma once
 
 #include <algorithm>
@@ -38,14 +38,15 @@ inline bool HaveProgram(const std::string& name) {
     return false;
 }
 
-// Page faults of finished processes, from wait4.
+// Page faults and processor time (user and system, in seconds) of finished processes, from wait4.
 struct ProcessUsage {
     long faults = 0;
+    double cpuSeconds = 0;
 };
 
-// Spawns the program (looked up on PATH) with its output going to `outFd` (-1: /dev/null) and waits
-// for it. True when it exited with 0.
-inline bool SpawnAndWait(std::vector<std::string> args, int outFd, ProcessUsage* usage) {
+// Spawns the program (looked up on PATH) with its output going to `outFd` (-1: /dev/null) and its
+// error output to `errFd` (-1: the benchmark's own), and waits for it. True when it exited with 0.
+inline bool SpawnAndWait(std::vector<std::string> args, int outFd, ProcessUsage* usage, int errFd = -1) {
     std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());
@@ -57,6 +58,9 @@ inline bool SpawnAndWait(std::vector<std::string> args, int outFd, ProcessUsage*
         posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
     } else {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    if (errFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
     }
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -71,12 +75,35 @@ inline bool SpawnAndWait(std::vector<std::string> args, int outFd, ProcessUsage*
     }
     if (usage != nullptr) {
         usage->faults += used.ru_minflt + used.ru_majflt;
+        usage->cpuSeconds += double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                             double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 inline bool RunProgram(std::vector<std::string> args, ProcessUsage* usage = nullptr) {
     return SpawnAndWait(std::move(args), -1, usage);
+}
+
+// Runs the program to its end with its output (`stream` STDOUT_FILENO) or its error output
+// (STDERR_FILENO) gathered into `text`, through a temporary file so that a long output never
+// stalls it. True when it exited with 0.
+inline bool RunProgramReading(std::vector<std::string> args, int stream, std::string& text) {
+    text.clear();
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) {
+        return false;
+    }
+    const bool ran = stream == STDOUT_FILENO ? SpawnAndWait(std::move(args), fileno(file), nullptr)
+                                             : SpawnAndWait(std::move(args), -1, nullptr, fileno(file));
+    std::rewind(file);
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, n);
+    }
+    std::fclose(file);
+    return ran;
 }
 
 // A program's peak resident memory in KiB, -1 when it failed. A process keeps the peak of the

@@ -1,8 +1,11 @@
 // Throughput of the GIF converter on a 20-frame 800 x 480 animation of noise (the LZW worst case),
 // in pixels per second: decoding alone, and whole runs (check, decode, draw, turn, scan, write).
-// Compared with gifsicle --explode (when installed) like with like: "All Convert" over a folder of
-// such GIFs and gifsicle over the same files, both as whole processes (ours is
-// bench/gif_driver.cpp), rows interleaved, five runs each; compare the medians.
+// Compared, when they are installed, with ffmpeg decoding every frame to raw R5G6B5 pixels without
+// dither (the same work as ours: one frame of 2-byte pixels after another) and with gifsicle
+// --explode (which encodes every frame again as a GIF of its own): "All Convert" over a folder of
+// such GIFs and each program over the same files, all as whole processes (ours is
+// bench/gif_driver.cpp), rows interleaved, five runs each; compare the medians. "cpu_ms" is the
+// processor time of a run, which is more than its real time when a program works on several cores.
 #include "bench/bench_process.h"
 #include "korvix/gif/gif_converter.h"
 #include "korvix/gif/gif_decoder.h"
@@ -119,34 +122,82 @@ bool FolderWritten() {
     return written;
 }
 
-// Every frame of every GIF of the folder: ours into one R5G6B5 bin, gifsicle into one GIF file per
-// frame, through a shell loop over the files.
-void BM_Process(benchmark::State& state, bool gifsicle) {
-    if (gifsicle && !bench::HaveProgram("gifsicle")) {
-        state.SkipWithError("gifsicle is not installed");
+enum class Peer { Ours, Ffmpeg, Gifsicle };
+
+// The command of a peer: a shell loop over the folder's GIFs, one output file (or one per frame)
+// for each.
+std::vector<std::string> PeerLoop(const std::string& folder, const std::string& command) {
+    return {"sh", "-c", "for f in '" + folder + "'/*.gif; do " + command + " || exit 1; done"};
+}
+
+std::vector<std::string> ProcessArgs(Peer peer) {
+    const std::string folder = kFolder.string();
+    const std::string output = "'" + folder + "/explode/'\"${f##*/}\"";
+    switch (peer) {
+    case Peer::Ffmpeg:
+        return PeerLoop(folder, "ffmpeg -v error -nostdin -y -i \"$f\" -f rawvideo -pix_fmt rgb565le "
+                                "-sws_dither none -fps_mode passthrough " + output + ".raw");
+    case Peer::Gifsicle:
+        return PeerLoop(folder, "gifsicle --explode -o " + output + " \"$f\"");
+    case Peer::Ours:
+        break;
+    }
+    return {bench::BesideThisProgram("gif_driver"), folder + "/noise0.gif", folder + "/explode/Gif-all"};
+}
+
+// Empty when ffmpeg's raw files hold what our bin holds: every frame of every GIF, 2 bytes a pixel.
+std::string FfmpegSizeComplaint() {
+    constexpr uintmax_t kFrameBytes = uintmax_t(kWidth) * kHeight * 2;
+    std::error_code error;
+    const uintmax_t ours = std::filesystem::file_size(kFolder / "explode" / "Gif-all.bin", error);
+    if (error || ours != kFrameBytes * kFrames * kFolderGifs) {
+        return "our bin is not " + std::to_string(kFolderGifs * kFrames) + " frames";
+    }
+    for (int i = 0; i < kFolderGifs; ++i) {
+        const std::string name = "noise" + std::to_string(i) + ".gif.raw";
+        if (std::filesystem::file_size(kFolder / "explode" / name, error) != kFrameBytes * kFrames || error) {
+            return "ffmpeg's " + name + " is not " + std::to_string(kFrames) + " frames";
+        }
+    }
+    return {};
+}
+
+// Every frame of every GIF of the folder: ours into one R5G6B5 bin, ffmpeg into one raw file of
+// R5G6B5 frames per GIF, gifsicle into one GIF file per frame.
+void BM_Process(benchmark::State& state, Peer peer) {
+    const char* program = peer == Peer::Ffmpeg ? "ffmpeg" : "gifsicle";
+    if (peer != Peer::Ours && !bench::HaveProgram(program)) {
+        state.SkipWithError((std::string(program) + " is not installed").c_str());
         return;
     }
     if (!FolderWritten()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string folder = kFolder.string();
-    const std::string driver = bench::BesideThisProgram("gif_driver");
-    const std::vector<std::string> args =
-        gifsicle ? std::vector<std::string>{"sh", "-c",
-                                            "for f in '" + folder + "'/*.gif; do gifsicle --explode -o '" +
-                                                folder + "/explode/'\"${f##*/}\" \"$f\" || exit 1; done"}
-                 : std::vector<std::string>{driver, folder + "/noise0.gif", folder + "/explode/Gif-all"};
+    const std::vector<std::string> args = ProcessArgs(peer);
+    if (peer == Peer::Ffmpeg) {
+        // Both outputs once, before any timing, so that the frames compared are the same.
+        static const std::string complaint =
+            bench::RunProgram(ProcessArgs(Peer::Ours)) && bench::RunProgram(args) ? FfmpegSizeComplaint()
+                                                                                  : "a program failed";
+        if (!complaint.empty()) {
+            state.SkipWithError(complaint.c_str());
+            return;
+        }
+    }
+    bench::ProcessUsage usage;
     for (auto _ : state) {
-        if (!bench::RunProgram(args)) {
+        if (!bench::RunProgram(args, &usage)) {
             state.SkipWithError("the program failed");
             return;
         }
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight * kFrames * kFolderGifs);
+    state.counters["cpu_ms"] = usage.cpuSeconds * 1e3 / double(state.iterations());
 }
-BENCHMARK_CAPTURE(BM_Process, ours, false)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Process, gifsicle, true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Process, ours, Peer::Ours)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Process, ffmpeg_rgb565le, Peer::Ffmpeg)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Process, gifsicle, Peer::Gifsicle)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
