@@ -130,8 +130,17 @@ std::string CheckRunLengthData(std::span<const uint8_t> data, const BmpHeader& h
     const int64_t stride = (w + 3) / 4 * 4;
     auto pixel = [&](int64_t at) { return at / stride * w + std::min(at % stride, w); };
     PixelMarks marks(pixels);
-    // The same walk as above, which cannot fail now.
-    WalkRunLength(data, h, [&](int64_t at, int64_t n) { marks.Mark(pixel(at), pixel(at + n)); });
+    // The same walk as above, which cannot fail now. Stretches that follow on are marked as one.
+    int64_t from = 0;
+    int64_t to = 0;
+    WalkRunLength(data, h, [&](int64_t at, int64_t n) {
+        if (at != to) {
+            marks.Mark(pixel(from), pixel(to));
+            from = at;
+        }
+        to = at + n;
+    });
+    marks.Mark(pixel(from), pixel(to));
     return marks.Marked() < pixels ? kUncoded : "";
 }
 
