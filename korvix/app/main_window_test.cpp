@@ -341,6 +341,30 @@ TEST_F(MainWindowTest, ACorruptPictureStopsTheBatchWithItsFailLine) {
     EXPECT_TRUE(form->BtnMConvert->isEnabled());
 }
 
+// A 64 x 64 RLE8 BMP whose first row's literal run passes the row's end by 2 pixels, their bytes
+// 00 01: the reader ends the bitmap there, so the picture is refused at its preview and in a batch.
+TEST_F(MainWindowTest, ARunLengthBmpLeavingPixelsUncodedFailsPreviewAndBatch) {
+    WriteThreePictures();
+    std::vector<uint8_t> stream = {0, 66};
+    stream.resize(2 + 64, 7);
+    stream.insert(stream.end(), {0, 1, 0, 0});
+    for (int y = 1; y < 64; ++y) {
+        stream.insert(stream.end(), {64, uint8_t(y), 0, 0});
+    }
+    stream.insert(stream.end(), {0, 1});
+    const std::vector<uint32_t> palette(256, 0x336699);
+    WriteBytes(dir + "c.bmp", korvix::picture::testing::EncodeBmp({40, 64, 64, 8, 1, palette, {}, stream}));
+    InputPicture("c.bmp");
+    EXPECT_EQ(messages.back(), "Fail to Open the file");
+    InputPicture("a.png");
+    form->BtnMConvert->click();
+    RunBatch();
+    EXPECT_EQ(form->Memo1->toPlainText().toStdString(),
+              "{2, 1, 0x00000000, 0x00000004},//" + dir + "a.png\n{3, 2, 0x00000004, 0x0000000C},//" + dir +
+                  "b.jpg\nFail to convert " + dir + "c.bmp");
+    EXPECT_FALSE(std::filesystem::exists(dir + "out-Addr.txt"));
+}
+
 TEST_F(MainWindowTest, MoveButtonsExchangeNeighboursWithinTheList) {
     WriteThreePictures();
     InputPicture("a.png");

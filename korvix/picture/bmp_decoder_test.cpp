@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
+#include "korvix/picture/bmp_header.h"
+#include "korvix/picture/bmp_reader.h"
 #include "korvix/picture/picture_decode.h"
 #include "korvix/picture/picture_fixtures.h"
+#include "platform/process/test_child.h"
 
 namespace korvix::picture {
 namespace {
@@ -165,6 +173,13 @@ TEST(BmpDecode, HonestFilesOfEveryKindDecodeAsTheReaderDecodesThem) {
         {"RLE4 ending with end of bitmap", {40, 13, 5, 4, 2, palette(16), {}, RunLengthRows(4, indices4, false)}},
         {"RLE8", {40, 13, 5, 8, 1, palette(256), {}, RunLengthRows(8, indices8)}},
         {"RLE8 ending with end of bitmap", {40, 13, 5, 8, 1, palette(256), {}, RunLengthRows(8, indices8, false)}},
+        // Runs past a row's end that the reader cuts, or runs on into the row stored before.
+        {"RLE8 literal cut at its row's end",
+         {40, 2, 2, 8, 1, palette(256), {}, {0, 5, 1, 2, 0, 0, 2, 3, 0, 1}}},
+        {"RLE4 literal cut at its row's end",
+         {40, 3, 2, 4, 2, palette(16), {}, {0, 6, 0x12, 0x30, 0, 0, 3, 0x33, 0, 1}}},
+        {"RLE8 literal into the row before",
+         {40, 3, 3, 8, 1, palette(256), {}, {3, 1, 0, 0, 0, 0, 0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 1}}},
         {"16 bits", {40, 9, 4, 16, 0, {}, {}, BmpRows(16, sixteen, false)}},
         {"16 bits top-down", {40, 9, -4, 16, 0, {}, {}, BmpRows(16, sixteen, true)}},
         {"16-bit fields", {40, 9, 4, 16, 3, {}, rgb565, BmpRows(16, sixteen, false)}},
@@ -192,6 +207,216 @@ TEST(BmpDecode, HonestFilesOfEveryKindDecodeAsTheReaderDecodesThem) {
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(b.width, c.spec.width);
         EXPECT_EQ(b.pixels, expected);
+    }
+}
+
+// A 4 x 2 RLE8 file of 78 bytes: its first row's literal run of 6 pixels passes the row's end,
+// and the reader, which cuts the run there, reads its last 2 bytes, 00 01, as end of bitmap.
+Bytes LiteralPastItsRow() {
+    const Bytes stream = {0, 6, 1, 1, 1, 1, 0, 1, 0, 0, 4, 1, 0, 0, 0, 1};
+    return testing::EncodeBmp({40, 4, 2, 8, 1, {0, 0xFFFFFF}, {}, stream});
+}
+
+// Run-length files whose literal run passes its row's end: the reader cuts the run there and
+// reads its other bytes as codes, which end the bitmap and leave pixels without a value.
+TEST(BmpDecode, LiteralRunsPastTheirRowAreRefused) {
+    using testing::EncodeBmp;
+    Bytes big = {0, 66};  // 64 x 64: a literal of 66 pixels on the first row, its last 2 bytes 00 01
+    for (int x = 0; x < 64; ++x) {
+        big.push_back(uint8_t(x * 3));
+    }
+    big.insert(big.end(), {0, 1, 0, 0});
+    for (int y = 1; y < 64; ++y) {
+        big.insert(big.end(), {64, uint8_t(y), 0, 0});
+    }
+    big.insert(big.end(), {0, 1});
+    std::vector<uint32_t> grey;
+    for (uint32_t i = 0; i < 256; ++i) {
+        grey.push_back(i * 0x010101u);
+    }
+    const std::vector<uint32_t> grey16(grey.begin(), grey.begin() + 16);
+    const Bytes rle4 = {0, 7, 0x12, 0x31, 0, 1, 0, 0, 3, 0x22, 0, 0, 0, 1};
+    struct Case {
+        const char* name;
+        Bytes file;
+        size_t size;
+    };
+    const Case cases[] = {
+        {"RLE8 4 x 2", LiteralPastItsRow(), 78},
+        {"RLE4 3 x 2", EncodeBmp({40, 3, 2, 4, 2, grey16, {}, rle4}), 132},
+        {"RLE8 64 x 64", EncodeBmp({40, 64, 64, 8, 1, grey, {}, big}), 14 + 40 + 1024 + 70 + 63 * 4 + 2},
+    };
+    testing::TempFolder dir;
+    const std::string path = dir.File("p.bmp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.file.size(), c.size);
+        testing::WriteBytes(path, c.file);
+        Bitmap b(1, 1, 4);
+        const DecodeResult r = DecodeBmpFile(path, b);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "BMP run-length data leaves pixels uncoded");
+        EXPECT_EQ(b.pixels, std::vector<Colour>{4});
+    }
+}
+
+// Notes a read past the end of the data, which the reader otherwise passes over in silence.
+class EndNotingBuffer : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    bool ended = false;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 n = QBuffer::readData(data, maxSize);
+        ended = ended || n < maxSize;
+        return n;
+    }
+};
+
+// What the reader alone makes of `file` (an RLE picture of w x h): "BMP data ends early" when it
+// fails or reads past the data, else whether it gave every pixel a value, found by reading into
+// two pictures filled with different bytes.
+std::string ReaderVerdict(const Bytes& file, int w, int h) {
+    QByteArray data(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
+    std::vector<QImage> images;
+    for (int fill : {0x55, 0xAA}) {
+        EndNotingBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QImageReader reader(&buffer, "bmp");
+        QImage image(w, h, QImage::Format_Indexed8);
+        std::memset(image.bits(), fill, size_t(image.sizeInBytes()));
+        if (!reader.read(&image) || buffer.ended) {
+            return "BMP data ends early";
+        }
+        images.push_back(image);
+    }
+    for (int y = 0; y < h; ++y) {
+        if (std::memcmp(images[0].constScanLine(y), images[1].constScanLine(y), size_t(w)) != 0) {
+            return "BMP run-length data leaves pixels uncoded";
+        }
+    }
+    return "";
+}
+
+// Random run-length streams (fixed seed) of runs, literal runs, ends of line, jumps and ends of
+// bitmap, often passing their rows' ends: the check refuses exactly those the reader would read
+// past the data's end or leave pixels without a value in.
+TEST(BmpDecode, RunLengthCheckAgreesWithTheReader) {
+    std::mt19937 random(20261216);
+    auto below = [&](uint32_t n) { return uint32_t(random() % n); };
+    const std::vector<uint32_t> colours(16, 0x336699);
+    int verdicts[3] = {};
+    for (int i = 0; i < 3000; ++i) {
+        const int bits = below(2) != 0 ? 8 : 4;
+        const int w = 1 + int(below(below(6) == 0 ? 70 : 9));
+        const int h = 1 + int(below(below(4) == 0 ? 30 : 4));
+        Bytes stream;
+        for (int codes = 1 + int(below(h > 4 ? 40 : 12)); codes > 0; --codes) {
+            const uint32_t kind = below(10);
+            if (kind < 3) {
+                const uint32_t n = below(4) == 0 ? below(256) : 1 + below(12);
+                stream.insert(stream.end(), {uint8_t(n), uint8_t(random())});
+            } else if (kind < 6) {
+                const uint32_t n = below(6) == 0 ? 3 + below(253) : 3 + below(14);
+                stream.insert(stream.end(), {0, uint8_t(n)});
+                size_t bytes = bits == 8 ? n : (n + 1) / 2;
+                for (bytes += bytes & 1; bytes > 0; --bytes) {
+                    stream.push_back(below(4) == 0 ? 0 : uint8_t(random()));
+                }
+            } else if (kind < 8) {
+                stream.insert(stream.end(), {0, 0});
+            } else if (kind < 9) {
+                stream.insert(stream.end(), {0, 2, uint8_t(below(3) == 0 ? below(256) : below(6)),
+                                             uint8_t(below(3) == 0 ? below(256) : below(3))});
+            } else {
+                stream.insert(stream.end(), {0, 1});
+            }
+        }
+        const Bytes file = testing::EncodeBmp({40, w, h, bits, bits == 8 ? 1 : 2, colours, {}, stream});
+        const std::string expected = ReaderVerdict(file, w, h);
+        ++verdicts[expected.empty() ? 0 : expected[4] == 'd' ? 1 : 2];
+        ASSERT_EQ(CheckBmpData(file), expected) << i;
+    }
+    // Each verdict is well represented.
+    for (int n : verdicts) {
+        EXPECT_GT(n, 300);
+    }
+}
+
+// Hex of a picture's pixels as 32-bit values, row by row.
+std::string PixelHex(const QImage& image) {
+    std::string out;
+    char hex[10];
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const uint32_t v = image.depth() == 8 ? image.constScanLine(y)[x] : uint32_t(image.pixel(x, y));
+            std::snprintf(hex, sizeof hex, "%08x ", v);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// The reader leaves pixels it reads no data for as the picture held them. A picture it reads
+// into starts zero-filled, also when the reader makes one of its own (a 32-bit file whose long
+// header holds an alpha mask becomes a picture with alpha, not the reported format): in children
+// whose allocations are filled with different bytes, the pixels left are zero in both.
+TEST(BmpDecode, PixelsTheReaderLeavesAreZeroNotHeapBytes) {
+    using testing::EncodeBmp;
+    Bytes alpha = EncodeBmp({124, 2, 2, 32, 0, {}, {0xFF0000, 0xFF00, 0xFF}, Bytes(16, 0x81)});
+    alpha[14 + 40 + 12] = 0;
+    alpha[14 + 40 + 12 + 3] = 0xFF;  // alpha mask FF000000
+    // The whole file decodes as the reader alone decodes it.
+    testing::TempFolder dir;
+    const std::string path = dir.File("p.bmp");
+    testing::WriteBytes(path, alpha);
+    Bitmap whole;
+    ASSERT_TRUE(DecodeBmpFile(path, whole).ok);
+    EXPECT_EQ(whole.pixels, ReaderPixels(alpha));
+    EXPECT_EQ(whole.pixels, std::vector<Colour>(4, MakeColour(0x81, 0x81, 0x81)));
+    struct Case {
+        const char* name;
+        Bytes file;
+        QSize size;
+        std::string pixels;  // top row first
+    };
+    const Case cases[] = {
+        {"RLE8 ending the bitmap after its first row", LiteralPastItsRow(), {4, 2},
+         "00000000 00000000 00000000 00000000 00000001 00000001 00000001 00000001 "},
+        {"32 bits with an alpha mask, its top row cut", Bytes(alpha.begin(), alpha.end() - 8), {2, 2},
+         "00000000 00000000 81818181 81818181 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string seen[2];
+        for (int k = 0; k < 2; ++k) {
+            using platform::testing::RunInChild;
+            const platform::testing::ChildReport report = RunInChild([&](std::string& message) {
+                // Fresh allocations take the fill byte; freed small blocks hold it for the next.
+                const int fill = k == 0 ? 0x11 : 0x5A;
+                mallopt(M_PERTURB, fill);
+                std::vector<std::vector<uint8_t>> blocks;
+                for (size_t n = 1; n <= 256; ++n) {
+                    blocks.emplace_back(n, uint8_t(fill));
+                    blocks.emplace_back(n, uint8_t(fill));
+                }
+                blocks = {};
+                QByteArray data(reinterpret_cast<const char*>(c.file.data()), qsizetype(c.file.size()));
+                QBuffer buffer(&data);
+                buffer.open(QIODevice::ReadOnly);
+                QImageReader reader(&buffer, "bmp");
+                QImage image;
+                const DecodeResult r = ReadZeroFilled(reader, c.size, image);
+                message = r ? PixelHex(image) : r.error;
+                return r.ok;
+            });
+            ASSERT_TRUE(report.ran);
+            EXPECT_TRUE(report.ok) << report.text;
+            seen[k] = report.text;
+        }
+        EXPECT_EQ(seen[0], c.pixels);
+        EXPECT_EQ(seen[1], c.pixels);
     }
 }
 

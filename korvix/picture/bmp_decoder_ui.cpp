@@ -5,11 +5,13 @@
 #include <QImageReader>
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
 
 #include "korvix/picture/bmp_header.h"
+#include "korvix/picture/bmp_reader.h"
 #include "korvix/picture/picture_decode.h"
 
 namespace korvix::picture {
@@ -51,7 +53,47 @@ int PictureHeight(int stored) {
     return stored == std::numeric_limits<int>::min() ? 0 : std::abs(stored);
 }
 
+// Reads into a fresh zero-filled picture of `format`; `replaced` tells whether the reader made a
+// picture of its own instead. The reader allocates one only when the given one differs in size or
+// format, and makes it before the given one is freed, so its storage is elsewhere.
+DecodeResult ReadInto(QImageReader& reader, QSize size, QImage::Format format, QImage& image, bool& replaced) {
+    image = QImage(size, format);
+    if (image.isNull()) {
+        return DecodeResult::Fail("not enough memory for the picture");
+    }
+    std::memset(image.bits(), 0, size_t(image.sizeInBytes()));
+    const uchar* const zeroed = image.constBits();
+    if (!reader.read(&image) || image.isNull()) {
+        return DecodeResult::Fail(reader.errorString().toStdString());
+    }
+    replaced = image.constBits() != zeroed || image.format() != format || image.size() != size;
+    return {};
+}
+
 }  // namespace
+
+DecodeResult ReadZeroFilled(QImageReader& reader, QSize size, QImage& image) {
+    bool replaced = false;
+    if (DecodeResult r = ReadInto(reader, size, reader.imageFormat(), image, replaced); !r || !replaced) {
+        return r;
+    }
+    const QImage::Format made = image.format();
+    image = QImage();
+    QIODevice* device = reader.device();
+    if (!device->seek(0)) {
+        return DecodeResult::Fail("BMP data ends early");
+    }
+    QImageReader again(device, reader.format());
+    again.setDecideFormatFromContent(false);
+    if (DecodeResult r = ReadInto(again, size, made, image, replaced); !r) {
+        return r;
+    }
+    if (replaced) {
+        image = QImage();
+        return DecodeResult::Fail("the BMP reader does not decode into a zero-filled picture");
+    }
+    return {};
+}
 
 DecodeResult DecodeBmpFile(const std::string& path, Bitmap& out) {
     std::vector<uint8_t> bytes;
@@ -79,8 +121,8 @@ DecodeResult DecodeBmpFile(const std::string& path, Bitmap& out) {
         return DecodeResult::Fail(std::move(refused));
     }
     QImage image;
-    if (!reader.read(&image) || image.isNull()) {
-        return DecodeResult::Fail(reader.errorString().toStdString());
+    if (r = ReadZeroFilled(reader, size, image); !r) {
+        return r;
     }
     if (buffer.Ended()) {
         return DecodeResult::Fail("BMP data ends early");

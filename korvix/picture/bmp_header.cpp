@@ -1,6 +1,8 @@
 #include "korvix/picture/bmp_header.h"
 
 #include <algorithm>
+#include <bit>
+#include <vector>
 
 namespace korvix::picture {
 
@@ -19,59 +21,127 @@ bool FullInfoHeader(uint32_t size) {
     return size == 40 || size == 64 || size == kV4HeaderBytes || size == 124;
 }
 
-// Why a run-length stream does not code its picture, or empty when it does. Walks the codes as
-// the reader takes them: runs and literal runs code pixels, end of line moves to the next row,
-// a jump moves ahead without coding, end of bitmap stops. Pixels past a row's end code nothing.
-std::string CheckRunLengthData(std::span<const uint8_t> data, const BmpHeader& h) {
+constexpr const char* kEndsEarly = "BMP data ends early";
+constexpr const char* kUncoded = "BMP run-length data leaves pixels uncoded";
+
+// The reader decodes a run-length stream into a picture of one byte a pixel, rows `stride` bytes
+// apart (whole 32-bit words), the stream's first row last in memory. This walks the stream code
+// by code as the reader does and calls `store(at, n)` for each stretch of n pixels it writes from
+// byte `at` on; empty when the stream holds every byte the reader asks for, else why not. The
+// reader's quirks decide which pixels get a value, so they are followed:
+// - a run or literal run is cut only where it would pass the end of the picture's memory (the end
+//   of the stream's first row); on any other row it runs on, through the row's padding, into the
+//   row stored before it;
+// - a cut literal run takes only the bytes of the pixels it keeps, padded to 16 bits, and the
+//   bytes behind are read as codes;
+// - a jump past the row's last pixel, or past the last row, stops there; the column counts every
+//   pixel the row's runs stored, so a jump behind a run that ran on lands on the last pixel.
+template <class Store>
+std::string WalkRunLength(std::span<const uint8_t> data, const BmpHeader& h, Store store) {
     const bool nibbles = h.compression == BmpCompression::Rle4;
     const int64_t w = h.width;
     const int64_t rows = h.Rows();
+    const int64_t stride = (w + 3) / 4 * 4;
+    const int64_t end = (rows - 1) * stride + w;
     int64_t x = 0;
     int64_t y = 0;
-    int64_t coded = 0;
-    size_t at = 0;
-    auto codePixels = [&](int64_t n) {
-        coded += std::clamp<int64_t>(w - x, 0, n);
+    int64_t at = (rows - 1) * stride;
+    size_t next = 0;
+    auto storePixels = [&](int64_t n) {
+        store(at, n);
+        at += n;
         x += n;
     };
     while (y < rows) {
-        if (data.size() - at < 2) {
-            return "BMP data ends early";
+        if (data.size() - next < 2) {
+            return kEndsEarly;
         }
-        const uint8_t count = data[at];
-        const uint8_t code = data[at + 1];
-        at += 2;
+        const uint8_t count = data[next];
+        const uint8_t code = data[next + 1];
+        next += 2;
         if (count != 0) {
-            codePixels(count);
+            storePixels(std::min<int64_t>(count, end - at));
         } else if (code == 0) {
             x = 0;
             ++y;
+            at = (rows - 1 - y) * stride;
         } else if (code == 1) {
             break;
         } else if (code == 2) {
-            if (data.size() - at < 2) {
-                return "BMP data ends early";
+            if (data.size() - next < 2) {
+                return kEndsEarly;
             }
-            // Right and up; pixels the jump lands past (beyond the row's end) code nothing, and a
-            // jump past the last row ends the picture.
-            x += data[at];
-            y += data[at + 1];
-            at += 2;
+            x = std::min<int64_t>(x + data[next], w - 1);
+            y = std::min<int64_t>(y + data[next + 1], rows - 1);
+            at = (rows - 1 - y) * stride + x;
+            next += 2;
         } else {
-            // A literal run: its pixels, one byte or half a byte each, padded to 16 bits.
-            size_t bytes = nibbles ? (size_t(code) + 1) / 2 : size_t(code);
+            // A literal run: the pixels it keeps, one byte or half a byte each, padded to 16 bits.
+            const int64_t kept = std::min<int64_t>(code, end - at);
+            size_t bytes = nibbles ? size_t(kept + 1) / 2 : size_t(kept);
             bytes += bytes & 1;
-            if (data.size() - at < bytes) {
-                return "BMP data ends early";
+            if (data.size() - next < bytes) {
+                return kEndsEarly;
             }
-            at += bytes;
-            codePixels(code);
+            next += bytes;
+            storePixels(kept);
         }
     }
-    if (coded < w * rows) {
-        return "BMP run-length data leaves pixels uncoded";
-    }
     return {};
+}
+
+// Which pixels of a picture have a value, by their index in memory order.
+class PixelMarks {
+public:
+    explicit PixelMarks(int64_t pixels) : words_(size_t((pixels + 63) / 64), 0) {}
+    int64_t Marked() const { return marked_; }
+    void Mark(int64_t from, int64_t to) {
+        while (from < to) {
+            const int64_t bit = from % 64;
+            const int64_t n = std::min<int64_t>(64 - bit, to - from);
+            const uint64_t mask = (n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1) << bit;
+            uint64_t& word = words_[size_t(from / 64)];
+            marked_ += std::popcount(mask & ~word);
+            word |= mask;
+            from += n;
+        }
+    }
+
+private:
+    std::vector<uint64_t> words_;
+    int64_t marked_ = 0;
+};
+
+// Why a run-length stream does not give every pixel a value, or empty when it does. A first walk
+// counts the pixels stored, which refuses a short stream before any marks are made (so a tiny
+// file claiming a huge picture costs nothing); when there are enough, a second walk marks them,
+// since a pixel may be stored twice and another never.
+std::string CheckRunLengthData(std::span<const uint8_t> data, const BmpHeader& h) {
+    int64_t stored = 0;
+    if (std::string why = WalkRunLength(data, h, [&](int64_t, int64_t n) { stored += n; }); !why.empty()) {
+        return why;
+    }
+    const int64_t w = h.width;
+    const int64_t pixels = w * h.Rows();
+    if (stored < pixels) {
+        return kUncoded;
+    }
+    // A byte of the reader's picture as a pixel index: its padding counts as the next row's start.
+    const int64_t stride = (w + 3) / 4 * 4;
+    auto pixel = [&](int64_t at) { return at / stride * w + std::min(at % stride, w); };
+    PixelMarks marks(pixels);
+    // The same walk as above, which cannot fail now. Stretches that follow on are marked as one.
+    int64_t from = 0;
+    int64_t to = 0;
+    WalkRunLength(data, h, [&](int64_t at, int64_t n) {
+        if (at != to) {
+            marks.Mark(pixel(from), pixel(to));
+            from = at;
+        }
+        to = at + n;
+    });
+    marks.Mark(pixel(from), pixel(to));
+    return marks.Marked() < pixels ? kUncoded : "";
 }
 
 }  // namespace

@@ -30,9 +30,11 @@ struct BmpHeader {
 std::optional<BmpHeader> ReadBmpHeader(std::span<const uint8_t> file);
 
 // Empty when the file holds data for every pixel its header claims; else why not. Uncompressed
-// rows must all be there, to the end of the last one. A run-length stream is walked without
-// decoding it: it must code every pixel (a run codes at most 255 pixels in 2 bytes), so a stream
-// that ends the bitmap, or jumps ahead, before all pixels are coded is refused like a cut file.
+// rows must all be there, to the end of the last one. A run-length stream is walked code by code
+// as the reader decodes it, without decoding it: the reader must give every pixel a value, so a
+// stream that ends the bitmap, or jumps ahead, before all pixels have one is refused like a cut
+// file, and so is a literal run that passes its row's end where the reader cuts it and reads the
+// bytes behind as codes.
 // A header that ReadBmpHeader does not take passes: the reader refuses it.
 std::string CheckBmpData(std::span<const uint8_t> file);
 

@@ -114,10 +114,27 @@ TEST(BmpHeader, DataForEveryPixelTheHeaderClaims) {
         {"RLE8 rows ended early", rle(8, 7, 3, {3, 1, 0, 0, 3, 1, 0, 0, 3, 1, 0, 0, 0, 1}), uncoded},
         {"RLE8 jump over a row", rle(8, 7, 3, {7, 1, 0, 0, 0, 2, 0, 1, 7, 1, 0, 1}), uncoded},
         {"RLE8 run past the row's end", rle(8, 7, 3, {21, 1, 0, 1}), uncoded},
-        // A jump past the row's end or the last row leaves the pixels behind it uncoded.
-        {"RLE8 jump past the row's end, then a run", rle(8, 5, 1, {4, 1, 0, 2, 3, 0, 1, 2, 0, 1}), uncoded},
-        {"RLE8 jump past the last row, then a run", rle(8, 5, 2, {5, 1, 0, 0, 0, 2, 0, 5, 5, 2, 0, 1}),
-         uncoded},
+        // The reader stops a jump past the row's end at its last pixel, and one past the last row
+        // at the last row, where the runs behind it code the pixels left.
+        {"RLE8 jump past the row's end, then a run", rle(8, 5, 1, {4, 1, 0, 2, 3, 0, 1, 2, 0, 1}), ""},
+        {"RLE8 jump past the last row, then a run", rle(8, 5, 2, {5, 1, 0, 0, 0, 2, 0, 5, 5, 2, 0, 1}), ""},
+        {"RLE8 run past the row's end, a jump of nothing, a run",
+         rle(8, 4, 2, {0, 0, 6, 1, 0, 2, 0, 0, 1, 2, 0, 1}), uncoded},
+        // A literal run past the first row's end is cut there: it takes the bytes of the pixels it
+        // keeps (padded to 16 bits), and the reader takes the bytes behind as codes.
+        {"RLE8 literal past its row ending the bitmap",
+         rle(8, 4, 2, {0, 6, 1, 1, 1, 1, 0, 1, 0, 0, 4, 1, 0, 0, 0, 1}), uncoded},
+        {"RLE4 literal past its row ending the bitmap",
+         rle(4, 3, 2, {0, 7, 0x12, 0x31, 0, 1, 0, 0, 3, 0x22, 0, 0, 0, 1}), uncoded},
+        {"RLE8 literal past its row, the rows behind it", rle(8, 2, 2, {0, 5, 1, 2, 0, 0, 2, 3, 0, 1}), ""},
+        {"RLE4 literal cut to 2 pixels, padded", rle(4, 2, 2, {0, 5, 0x12, 0, 0, 0, 2, 0x33, 0, 1}), ""},
+        {"RLE4 literal cut to 3 pixels, not padded",
+         rle(4, 3, 2, {0, 6, 0x12, 0x30, 0, 0, 3, 0x33, 0, 1}), ""},
+        // On a later row a run goes on through the row's end into the row stored before it.
+        {"RLE8 run into the row before", rle(8, 4, 2, {0, 0, 8, 5, 0, 1}), ""},
+        {"RLE8 literal into the row before",
+         rle(8, 3, 3, {3, 1, 0, 0, 0, 0, 0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 1}), ""},
+        {"RLE8 run into part of the row before", rle(8, 4, 2, {0, 0, 6, 5, 0, 1}), uncoded},
         {"RLE8 jump within the rows", rle(8, 5, 2, {2, 1, 0, 2, 1, 0, 2, 1, 0, 0, 5, 2, 0, 1}), uncoded},
         {"RLE8 jump of nothing", rle(8, 5, 2, {2, 1, 0, 2, 0, 0, 3, 1, 0, 0, 5, 2, 0, 1}), ""},
         {"RLE8 run past the row's end, then the rows", rle(8, 2, 2, {9, 1, 0, 0, 2, 1, 0, 1}), ""},
