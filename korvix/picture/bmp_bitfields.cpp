@@ -10,10 +10,14 @@ namespace {
 // a division as (v x 255 + (2^n - 2) / 2) x multiplier >> scaleShift. With multiplier the
 // quotient 2^scaleShift / (2^n - 1) rounded up and scaleShift = 2n + 8, the error of the
 // multiplier times a numerator below 2^(n + 8) stays under one step of the shifted result, so
-// the product gives the exact quotient; it needs 128 bits for fields over 23 bits.
+// the product gives the exact quotient. It stays under 2^(2n + 17): 64 bits hold it for fields
+// up to kNarrowFieldBits bits, wider ones take 128.
+constexpr int kNarrowFieldBits = 23;
+
 struct Field {
     uint32_t mask = 0;
     int shift = 0;  // of the field's lowest bit
+    int bits = 0;
     uint64_t half = 0;
     uint64_t multiplier = 0;
     int scaleShift = 0;
@@ -26,18 +30,23 @@ Field MakeField(uint32_t mask) {
     }
     f.mask = mask;
     f.shift = std::countr_zero(mask);
-    const int bits = std::popcount(mask);
-    const uint64_t max = (uint64_t(1) << bits) - 1;
+    f.bits = std::popcount(mask);
+    const uint64_t max = (uint64_t(1) << f.bits) - 1;
     f.half = (max - 1) / 2;
-    f.scaleShift = 2 * bits + 8;
+    f.scaleShift = 2 * f.bits + 8;
     const unsigned __int128 scale = static_cast<unsigned __int128>(1) << f.scaleShift;
     f.multiplier = uint64_t((scale + max - 1) / max);
     return f;
 }
 
+template <bool kWide>
 inline uint8_t FieldByte(uint32_t pixel, const Field& f) {
     const uint64_t v = (pixel & f.mask) >> f.shift;
-    return uint8_t(static_cast<unsigned __int128>(v * 255 + f.half) * f.multiplier >> f.scaleShift);
+    if constexpr (kWide) {
+        return uint8_t(static_cast<unsigned __int128>(v * 255 + f.half) * f.multiplier >> f.scaleShift);
+    } else {
+        return uint8_t((v * 255 + f.half) * f.multiplier >> f.scaleShift);
+    }
 }
 
 bool OneRun(uint32_t mask) {
@@ -46,19 +55,23 @@ bool OneRun(uint32_t mask) {
 }
 
 // Rows as stored (bottom row first unless the height is negative) into `out`, top row first.
-template <int kBytes>
+template <int kBytes, bool kWide>
 void DecodeRows(const uint8_t* data, const BmpHeader& h, const Field (&fields)[3], Bitmap& out) {
     const int64_t stride = h.RowStride();
+    const int w = out.width;
     const int rows = out.height;
+    const Field r = fields[0];
+    const Field g = fields[1];
+    const Field b = fields[2];
     for (int y = 0; y < rows; ++y) {
         const uint8_t* p = data + (h.height < 0 ? y : rows - 1 - y) * stride;
         Colour* row = out.Row(y);
-        for (int x = 0; x < out.width; ++x, p += kBytes) {
+        for (int x = 0; x < w; ++x, p += kBytes) {
             uint32_t pixel = uint32_t(p[0]) | uint32_t(p[1]) << 8;
             if constexpr (kBytes == 4) {
                 pixel |= uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
             }
-            row[x] = MakeColour(FieldByte(pixel, fields[0]), FieldByte(pixel, fields[1]), FieldByte(pixel, fields[2]));
+            row[x] = MakeColour(FieldByte<kWide>(pixel, r), FieldByte<kWide>(pixel, g), FieldByte<kWide>(pixel, b));
         }
     }
 }
@@ -101,9 +114,12 @@ DecodeResult DecodeBitFieldBmp(std::span<const uint8_t> file, const BmpHeader& h
     out.pixels.resize(size_t(out.width) * size_t(out.height));
     const uint8_t* data = file.data() + header.dataStart;
     if (header.bitCount == 16) {
-        DecodeRows<2>(data, header, fields, out);
+        DecodeRows<2, false>(data, header, fields, out);
+    } else if (fields[0].bits <= kNarrowFieldBits && fields[1].bits <= kNarrowFieldBits &&
+               fields[2].bits <= kNarrowFieldBits) {
+        DecodeRows<4, false>(data, header, fields, out);
     } else {
-        DecodeRows<4>(data, header, fields, out);
+        DecodeRows<4, true>(data, header, fields, out);
     }
     return {};
 }

@@ -1,5 +1,6 @@
-// A BMP file's headers read the way the window toolkit's BMP reader reads them, and the check that
-// the file holds data for every pixel they claim, made before the reader allocates the picture.
+// A BMP file's headers read the way the window toolkit's BMP reader reads them (and the colour
+// masks of the files our own decoder reads), and the check that the file holds data for every
+// pixel they claim, made before the picture is allocated.
 #pragma once
 
 #include <array>
