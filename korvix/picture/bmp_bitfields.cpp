@@ -1,6 +1,9 @@
 #include "korvix/picture/bmp_bitfields.h"
 
 #include <bit>
+#include <cstdint>
+#include <string>
+#include <utility>
 
 namespace korvix::picture {
 
