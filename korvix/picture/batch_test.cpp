@@ -402,20 +402,53 @@ TEST_F(BatchTest, NothingOfAnEarlierPictureReachesABlockOrAPreview) {
     }
 }
 
-// 2 x 1 bit-field BMPs of every layout, white (every mask bit set, alpha's too) then red (the red
-// mask's bits alone), converted in a batch through the real BMP decoder: every field at full
-// range, so white is FF FF in R5G6B5 and FF FF FF in R8G8B8 and has no black bit, red is 00 F8.
-// A colour whose mask is empty stays 0. Masks that cannot be decoded fail to open and stop a batch.
-TEST(BitFieldBmpBatch, WhiteAndRedInEveryLayout) {
-    struct Fixture {
-        const char* name;
-        int infoSize;
-        int bitCount;
-        int compression;
-        std::vector<uint32_t> masks;  // red, green, blue (alpha) as the pixels hold them
-    };
+// A 2 x 1 bit-field BMP: white (every mask bit set, alpha's too), then red (the red mask's bits).
+struct BitFieldFixture {
+    const char* name;
+    int infoSize;
+    int bitCount;
+    int compression;
+    std::vector<uint32_t> masks;  // red, green, blue (alpha) as the pixels hold them
+};
+
+// Batches of bit-field BMPs through the real BMP decoder.
+class BitFieldBmpBatch : public ::testing::Test {
+protected:
+    void SetUp() override { host.outputAnswer = temp.File("out"); }
+    std::string Write(const BitFieldFixture& f) {
+        uint32_t white = 0;
+        for (uint32_t m : f.masks) {
+            white |= m;
+        }
+        const std::vector<uint32_t> masks = f.compression == 0 ? std::vector<uint32_t>{} : f.masks;
+        const std::string path = temp.File(std::string(f.name) + ".bmp");
+        testing::WriteBytes(path, testing::EncodeBmp({f.infoSize, 2, 1, f.bitCount, f.compression, {}, masks,
+                                                      testing::BmpRows(f.bitCount, {{white, f.masks[0]}}, false)}));
+        return path;
+    }
+    // "All Convert" of `entries` in the format of the combo's item; the bin it writes.
+    std::vector<uint8_t> Run(int formatItemIndex, const std::vector<std::string>& entries) {
+        host.settings.formatItemIndex = formatItemIndex;
+        host.entries = entries;
+        host.selected = 0;
+        host.memo.clear();
+        converter.AllConvert();
+        for (int guard = 0; host.timerActive && guard < 100; ++guard) {
+            converter.Tick();
+        }
+        return ReadBytes(temp.File("out.bin"));
+    }
+
+    TempFolder temp;
+    FakeHost host;
+    PictureConverter converter{host, &DecodeBmpFile};
+};
+
+// Every layout has every field at full range: white is FF FF in R5G6B5, FF FF FF in R8G8B8 and
+// has no black bit, red is 00 F8; a colour whose mask is empty stays 0.
+TEST_F(BitFieldBmpBatch, WhiteAndRedInEveryLayout) {
     const std::vector<uint32_t> rgb555 = {0x7C00, 0x3E0, 0x1F};
-    const Fixture fixtures[] = {
+    const BitFieldFixture fixtures[] = {
         {"10-10-10", 40, 32, 3, {0x3FF00000, 0xFFC00, 0x3FF}},
         {"11-11-10", 40, 32, 3, {0xFFE00000, 0x1FFC00, 0x3FF}},
         {"8-12-8", 40, 32, 3, {0xFF00000, 0xFFF00, 0xFF}},
@@ -431,71 +464,47 @@ TEST(BitFieldBmpBatch, WhiteAndRedInEveryLayout) {
         {"8-8-8-8 in a 56-byte header", 56, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
         {"10-10-10-2 with alpha, 56-byte header", 56, 32, 6, {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}},
     };
-    TempFolder temp;
-    auto write = [&](const std::string& name, const Fixture& f) {
-        uint32_t white = 0;
-        for (uint32_t m : f.masks) {
-            white |= m;
-        }
-        const std::vector<uint32_t> masks = f.compression == 0 ? std::vector<uint32_t>{} : f.masks;
-        const std::string path = temp.File(name);
-        testing::WriteBytes(path, testing::EncodeBmp({f.infoSize, 2, 1, f.bitCount, f.compression, {}, masks,
-                                                      testing::BmpRows(f.bitCount, {{white, f.masks[0]}}, false)}));
-        return path;
-    };
-    FakeHost host;
-    host.outputAnswer = temp.File("out");
-    PictureConverter converter{host, &DecodeBmpFile};
     std::vector<std::string> paths;
-    for (const Fixture& f : fixtures) {
-        paths.push_back(write(std::string(f.name) + ".bmp", f));
+    for (const BitFieldFixture& f : fixtures) {
+        paths.push_back(Write(f));
     }
-    auto runBatch = [&](int formatItemIndex, const std::vector<std::string>& entries) {
-        host.settings.formatItemIndex = formatItemIndex;
-        host.entries = entries;
-        host.selected = 0;
-        host.memo.clear();
-        converter.AllConvert();
-        for (int guard = 0; host.timerActive && guard < 100; ++guard) {
-            converter.Tick();
-        }
-        const auto bytes = ReadBytes(temp.File("out.bin"));
-        return std::vector<uint8_t>(bytes.begin(), bytes.end());
-    };
-    const std::vector<uint8_t> r5g6b5 = runBatch(0, paths);
+    const std::vector<uint8_t> r5g6b5 = Run(0, paths);
     EXPECT_EQ(host.messages.back(), "Convert ok");
     EXPECT_EQ(host.memo.size(), paths.size());
-    const std::vector<uint8_t> r8g8b8 = runBatch(1, paths);
+    const std::vector<uint8_t> r8g8b8 = Run(1, paths);
     EXPECT_EQ(host.messages.back(), "Convert ok");
-    const std::vector<uint8_t> blackWhite = runBatch(2, paths);
+    const std::vector<uint8_t> blackWhite = Run(2, paths);
     EXPECT_EQ(host.messages.back(), "Convert ok");
     ASSERT_EQ(r5g6b5.size(), 4 * paths.size());
     ASSERT_EQ(r8g8b8.size(), 6 * paths.size());
     ASSERT_EQ(blackWhite.size(), paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
-        const Fixture& f = fixtures[i];
+        const BitFieldFixture& f = fixtures[i];
         SCOPED_TRACE(f.name);
         const uint8_t b = f.masks[2] != 0 ? 0xFF : 0x00;
-        const std::vector<uint8_t> white565 = {uint8_t(0xE0 | (b & 0x1F)), 0xFF};
         EXPECT_EQ(std::vector<uint8_t>(r5g6b5.begin() + 4 * i, r5g6b5.begin() + 4 * i + 4),
-                  (std::vector<uint8_t>{white565[0], white565[1], 0x00, 0xF8}));
+                  (std::vector<uint8_t>{uint8_t(0xE0 | (b & 0x1F)), 0xFF, 0x00, 0xF8}));
         // Blue, green, red: white, then red.
         EXPECT_EQ(std::vector<uint8_t>(r8g8b8.begin() + 6 * i, r8g8b8.begin() + 6 * i + 6),
                   (std::vector<uint8_t>{b, 0xFF, 0xFF, 0x00, 0x00, 0xFF}));
         EXPECT_EQ(blackWhite[i], 0x00);
     }
+}
 
-    const Fixture refused[] = {
+// Masks that name no colour fields: the picture fails to open, and its batch stops at it.
+TEST_F(BitFieldBmpBatch, MasksThatCannotBeDecodedFailToOpen) {
+    const std::string good = Write({"good", 40, 32, 3, {0x3FF00000, 0xFFC00, 0x3FF}});
+    const BitFieldFixture refused[] = {
         {"red in two runs", 40, 16, 3, {0xF801, 0x7E0, 0x1E}},
         {"green and blue overlap", 40, 32, 3, {0x3FF00000, 0xFFC00, 0x7FF}},
         {"all masks empty", 108, 32, 3, {0, 0, 0, 0xFF000000}},
     };
-    for (const Fixture& f : refused) {
+    for (const BitFieldFixture& f : refused) {
         SCOPED_TRACE(f.name);
-        const std::string bad = write(std::string("bad ") + f.name + ".bmp", f);
-        runBatch(0, {paths[0], bad});
-        EXPECT_EQ(host.memo.back(), "Fail to convert " + bad);
-        EXPECT_EQ(host.memo.size(), 2u);
+        const std::string bad = Write(f);
+        Run(0, {good, bad});
+        EXPECT_EQ(host.memo, (std::vector<std::string>{"{2, 1, 0x00000000, 0x00000004},//" + good,
+                                                       "Fail to convert " + bad}));
         converter.InputPicture(bad);
         EXPECT_EQ(host.messages.back(), "Fail to Open the file");
     }
