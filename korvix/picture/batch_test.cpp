@@ -402,5 +402,113 @@ TEST_F(BatchTest, NothingOfAnEarlierPictureReachesABlockOrAPreview) {
     }
 }
 
+// A 2 x 1 bit-field BMP: white (every mask bit set, alpha's too), then red (the red mask's bits).
+struct BitFieldFixture {
+    const char* name;
+    int infoSize;
+    int bitCount;
+    int compression;
+    std::vector<uint32_t> masks;  // red, green, blue (alpha) as the pixels hold them
+};
+
+// Batches of bit-field BMPs through the real BMP decoder.
+class BitFieldBmpBatch : public ::testing::Test {
+protected:
+    void SetUp() override { host.outputAnswer = temp.File("out"); }
+    std::string Write(const BitFieldFixture& f) {
+        uint32_t white = 0;
+        for (uint32_t m : f.masks) {
+            white |= m;
+        }
+        const std::vector<uint32_t> masks = f.compression == 0 ? std::vector<uint32_t>{} : f.masks;
+        const std::string path = temp.File(std::string(f.name) + ".bmp");
+        testing::WriteBytes(path, testing::EncodeBmp({f.infoSize, 2, 1, f.bitCount, f.compression, {}, masks,
+                                                      testing::BmpRows(f.bitCount, {{white, f.masks[0]}}, false)}));
+        return path;
+    }
+    // "All Convert" of `entries` in the format of the combo's item; the bin it writes.
+    std::vector<uint8_t> Run(int formatItemIndex, const std::vector<std::string>& entries) {
+        host.settings.formatItemIndex = formatItemIndex;
+        host.entries = entries;
+        host.selected = 0;
+        host.memo.clear();
+        converter.AllConvert();
+        for (int guard = 0; host.timerActive && guard < 100; ++guard) {
+            converter.Tick();
+        }
+        return ReadBytes(temp.File("out.bin"));
+    }
+
+    TempFolder temp;
+    FakeHost host;
+    PictureConverter converter{host, &DecodeBmpFile};
+};
+
+// Every layout has every field at full range: white is FF FF in R5G6B5, FF FF FF in R8G8B8 and
+// has no black bit, red is 00 F8; a colour whose mask is empty stays 0.
+TEST_F(BitFieldBmpBatch, WhiteAndRedInEveryLayout) {
+    const std::vector<uint32_t> rgb555 = {0x7C00, 0x3E0, 0x1F};
+    const BitFieldFixture fixtures[] = {
+        {"10-10-10", 40, 32, 3, {0x3FF00000, 0xFFC00, 0x3FF}},
+        {"11-11-10", 40, 32, 3, {0xFFE00000, 0x1FFC00, 0x3FF}},
+        {"8-12-8", 40, 32, 3, {0xFF00000, 0xFFF00, 0xFF}},
+        {"3-10-3", 40, 32, 3, {0xE000, 0x1FF8, 0x7}},
+        {"16-16-0", 40, 32, 3, {0xFFFF0000, 0xFFFF, 0}},
+        {"10-10-10-2, version 5 header", 124, 32, 3, {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}},
+        {"5-5-5 uncompressed", 40, 16, 0, rgb555},
+        {"5-5-5 fields", 40, 16, 3, rgb555},
+        {"5-6-5", 40, 16, 3, {0xF800, 0x7E0, 0x1F}},
+        {"4-4-4-4 with alpha", 40, 16, 6, {0xF00, 0xF0, 0xF, 0xF000}},
+        {"2-3-1", 40, 16, 3, {0x30, 0xE, 0x1}},
+        {"5-6-5 in a 52-byte header", 52, 16, 3, {0xF800, 0x7E0, 0x1F}},
+        {"8-8-8-8 in a 56-byte header", 56, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+        {"10-10-10-2 with alpha, 56-byte header", 56, 32, 6, {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}},
+    };
+    std::vector<std::string> paths;
+    for (const BitFieldFixture& f : fixtures) {
+        paths.push_back(Write(f));
+    }
+    const std::vector<uint8_t> r5g6b5 = Run(0, paths);
+    EXPECT_EQ(host.messages.back(), "Convert ok");
+    EXPECT_EQ(host.memo.size(), paths.size());
+    const std::vector<uint8_t> r8g8b8 = Run(1, paths);
+    EXPECT_EQ(host.messages.back(), "Convert ok");
+    const std::vector<uint8_t> blackWhite = Run(2, paths);
+    EXPECT_EQ(host.messages.back(), "Convert ok");
+    ASSERT_EQ(r5g6b5.size(), 4 * paths.size());
+    ASSERT_EQ(r8g8b8.size(), 6 * paths.size());
+    ASSERT_EQ(blackWhite.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const BitFieldFixture& f = fixtures[i];
+        SCOPED_TRACE(f.name);
+        const uint8_t b = f.masks[2] != 0 ? 0xFF : 0x00;
+        EXPECT_EQ(std::vector<uint8_t>(r5g6b5.begin() + 4 * i, r5g6b5.begin() + 4 * i + 4),
+                  (std::vector<uint8_t>{uint8_t(0xE0 | (b & 0x1F)), 0xFF, 0x00, 0xF8}));
+        // Blue, green, red: white, then red.
+        EXPECT_EQ(std::vector<uint8_t>(r8g8b8.begin() + 6 * i, r8g8b8.begin() + 6 * i + 6),
+                  (std::vector<uint8_t>{b, 0xFF, 0xFF, 0x00, 0x00, 0xFF}));
+        EXPECT_EQ(blackWhite[i], 0x00);
+    }
+}
+
+// Masks that name no colour fields: the picture fails to open, and its batch stops at it.
+TEST_F(BitFieldBmpBatch, MasksThatCannotBeDecodedFailToOpen) {
+    const std::string good = Write({"good", 40, 32, 3, {0x3FF00000, 0xFFC00, 0x3FF}});
+    const BitFieldFixture refused[] = {
+        {"red in two runs", 40, 16, 3, {0xF801, 0x7E0, 0x1E}},
+        {"green and blue overlap", 40, 32, 3, {0x3FF00000, 0xFFC00, 0x7FF}},
+        {"all masks empty", 108, 32, 3, {0, 0, 0, 0xFF000000}},
+    };
+    for (const BitFieldFixture& f : refused) {
+        SCOPED_TRACE(f.name);
+        const std::string bad = Write(f);
+        Run(0, {good, bad});
+        EXPECT_EQ(host.memo, (std::vector<std::string>{"{2, 1, 0x00000000, 0x00000004},//" + good,
+                                                       "Fail to convert " + bad}));
+        converter.InputPicture(bad);
+        EXPECT_EQ(host.messages.back(), "Fail to Open the file");
+    }
+}
+
 }  // namespace
 }  // namespace korvix::picture

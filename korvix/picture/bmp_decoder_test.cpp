@@ -8,6 +8,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -16,6 +17,7 @@
 #include "korvix/picture/bmp_reader.h"
 #include "korvix/picture/picture_decode.h"
 #include "korvix/picture/picture_fixtures.h"
+#include "korvix/picture/pixel_formats.h"
 #include "platform/process/test_child.h"
 
 namespace korvix::picture {
@@ -126,23 +128,27 @@ std::vector<Colour> ReaderPixels(const Bytes& file) {
     return pixels;
 }
 
+using Rows = std::vector<std::vector<uint32_t>>;
+
+// Stored values that differ from pixel to pixel and from row to row, under `top`, with runs.
+Rows StoredValues(int w, int h, uint32_t top) {
+    Rows rows(size_t(h), std::vector<uint32_t>(size_t(w), 0));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            rows[size_t(y)][size_t(x)] = x % 4 == 3 ? 0 : uint32_t(x * 2311 + y * 977 + x / 5 * 13) % (top + 1);
+        }
+    }
+    return rows;
+}
+
 // Honest files of every bit depth, compression, row order and header size pass the data check and
-// decode to what the reader alone makes of them.
+// decode to what the reader alone makes of them; 32-bit files with 8-bit fields too, though they
+// are decoded from their masks in our own code.
 TEST(BmpDecode, HonestFilesOfEveryKindDecodeAsTheReaderDecodesThem) {
-    using Rows = std::vector<std::vector<uint32_t>>;
     using testing::BmpRows;
     using testing::BmpSpec;
     using testing::RunLengthRows;
-    // Stored values that differ from pixel to pixel and from row to row, under `top`, with runs.
-    auto values = [](int w, int h, uint32_t top) {
-        Rows rows(size_t(h), std::vector<uint32_t>(size_t(w), 0));
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                rows[size_t(y)][size_t(x)] = x % 4 == 3 ? 0 : uint32_t(x * 2311 + y * 977 + x / 5 * 13) % (top + 1);
-            }
-        }
-        return rows;
-    };
+    const auto values = StoredValues;
     auto palette = [](int n) {
         std::vector<uint32_t> entries;
         for (int i = 0; i < n; ++i) {
@@ -152,9 +158,7 @@ TEST(BmpDecode, HonestFilesOfEveryKindDecodeAsTheReaderDecodesThem) {
     };
     const Rows indices4 = values(13, 5, 15);
     const Rows indices8 = values(13, 5, 255);
-    const Rows sixteen = values(9, 4, 0xFFFF);
     const Rows colours = values(7, 3, 0xFFFFFF);
-    const std::vector<uint32_t> rgb565 = {0xF800, 0x7E0, 0x1F};
     const std::vector<uint32_t> rgb888 = {0xFF0000, 0xFF00, 0xFF};
     struct Case {
         const char* name;
@@ -180,10 +184,6 @@ TEST(BmpDecode, HonestFilesOfEveryKindDecodeAsTheReaderDecodesThem) {
          {40, 3, 2, 4, 2, palette(16), {}, {0, 6, 0x12, 0x30, 0, 0, 3, 0x33, 0, 1}}},
         {"RLE8 literal into the row before",
          {40, 3, 3, 8, 1, palette(256), {}, {3, 1, 0, 0, 0, 0, 0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 1}}},
-        {"16 bits", {40, 9, 4, 16, 0, {}, {}, BmpRows(16, sixteen, false)}},
-        {"16 bits top-down", {40, 9, -4, 16, 0, {}, {}, BmpRows(16, sixteen, true)}},
-        {"16-bit fields", {40, 9, 4, 16, 3, {}, rgb565, BmpRows(16, sixteen, false)}},
-        {"16-bit fields, version 5 header", {124, 9, 4, 16, 3, {}, rgb565, BmpRows(16, sixteen, false)}},
         {"1 bit, old header", {12, 33, 3, 1, 0, palette(2), {}, BmpRows(1, values(33, 3, 1), false)}},
         {"1 bit, 16 colours", {40, 33, 3, 1, 0, palette(16), {}, BmpRows(1, values(33, 3, 1), false)}},
         {"24 bits", {40, 7, 3, 24, 0, {}, {}, BmpRows(24, colours, false)}},
@@ -192,6 +192,7 @@ TEST(BmpDecode, HonestFilesOfEveryKindDecodeAsTheReaderDecodesThem) {
         {"32 bits top-down", {40, 7, -3, 32, 0, {}, {}, BmpRows(32, colours, true)}},
         {"32-bit fields, version 4 header", {108, 7, 3, 32, 3, {}, rgb888, BmpRows(32, colours, false)}},
         {"32-bit fields behind the header", {40, 7, 3, 32, 3, {}, rgb888, BmpRows(32, colours, false)}},
+        {"32-bit fields top-down", {40, 7, -3, 32, 3, {}, rgb888, BmpRows(32, colours, true)}},
     };
     testing::TempFolder dir;
     const std::string path = dir.File("p.bmp");
@@ -420,6 +421,67 @@ TEST(BmpDecode, PixelsTheReaderLeavesAreZeroNotHeapBytes) {
     }
 }
 
+// 16-bit files, uncompressed (5-5-5) or with 5-6-5 fields, have every field at full range, where
+// the reader widened it by a shift; the R5G6B5 bytes of 5-6-5 files stay those of the reader's
+// picture. A bit-field file is held to the pixel cap and the data check like any other.
+TEST(BmpDecode, SixteenBitFilesAtFullRange) {
+    using testing::BmpRows;
+    const Rows sixteen = StoredValues(9, 4, 0xFFFF);
+    const std::vector<uint32_t> rgb565 = {0xF800, 0x7E0, 0x1F};
+    const std::vector<uint32_t> rgb555 = {0x7C00, 0x3E0, 0x1F};
+    struct Case {
+        const char* name;
+        testing::BmpSpec spec;
+        const std::vector<uint32_t>& masks;
+    };
+    const Case cases[] = {
+        {"16 bits", {40, 9, 4, 16, 0, {}, {}, BmpRows(16, sixteen, false)}, rgb555},
+        {"16 bits top-down", {40, 9, -4, 16, 0, {}, {}, BmpRows(16, sixteen, true)}, rgb555},
+        {"16 bits, old header", {12, 9, 4, 16, 0, {}, {}, BmpRows(16, sixteen, false)}, rgb555},
+        {"16-bit fields", {40, 9, 4, 16, 3, {}, rgb565, BmpRows(16, sixteen, false)}, rgb565},
+        {"16-bit fields, version 5 header", {124, 9, 4, 16, 3, {}, rgb565, BmpRows(16, sixteen, false)}, rgb565},
+    };
+    testing::TempFolder dir;
+    const std::string path = dir.File("p.bmp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Colour> expected;
+        for (const std::vector<uint32_t>& row : sixteen) {
+            for (uint32_t v : row) {
+                uint8_t field[3];
+                for (size_t i = 0; i < 3; ++i) {
+                    const uint32_t m = c.masks[i];
+                    field[i] = testing::FullRange((v & m) >> std::countr_zero(m), std::popcount(m));
+                }
+                expected.push_back(MakeColour(field[0], field[1], field[2]));
+            }
+        }
+        const Bytes file = testing::EncodeBmp(c.spec);
+        testing::WriteBytes(path, file);
+        Bitmap b;
+        const DecodeResult r = DecodeBmpFile(path, b);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(b.width, 9);
+        EXPECT_EQ(b.pixels, expected);
+        if (&c.masks == &rgb565) {
+            Bitmap reader(9, 4);
+            reader.pixels = ReaderPixels(file);
+            Bytes ours(9 * 4 * 2);
+            Bytes theirs(9 * 4 * 2);
+            ASSERT_TRUE(ConvertR5G6B5(b, {}, ours) && ConvertR5G6B5(reader, {}, theirs));
+            EXPECT_EQ(ours, theirs);
+        }
+    }
+    const std::vector<uint32_t> fields1010 = {0x3FF00000, 0xFFC00, 0x3FF};
+    Bitmap b(1, 1, 4);
+    testing::WriteBytes(path, testing::EncodeBmp({40, 60000, 60000, 32, 3, {}, fields1010, {}}));
+    EXPECT_EQ(DecodeBmpFile(path, b).error, "picture has too many pixels");
+    const Bytes whole = testing::EncodeBmp({56, 2, -3, 16, 0, {}, {}, BmpRows(16, StoredValues(2, 3, 0xFFFF), true)});
+    testing::WriteBytes(path, Bytes(whole.begin(), whole.end() - 1));
+    EXPECT_EQ(DecodeBmpFile(path, b).error, "BMP data ends early");
+    EXPECT_EQ(b.pixels, std::vector<Colour>{4});
+}
+
 // Corrupted and cut copies of valid pictures (fixed seed): every decoder answers with an error or
 // a consistent bitmap, never a crash (run under the sanitizers).
 TEST(PictureDecoders, CorruptedFilesNeverCrash) {
@@ -437,6 +499,8 @@ TEST(PictureDecoders, CorruptedFilesNeverCrash) {
         {'p', testing::EncodePng({9, 7, 6, 8, rgba, {}, false, true})},
         {'j', testing::EncodeJpeg(17, 9, 3, jpegPixels, 90)},
         {'b', Bmp24(7, 5, std::vector<Bytes>(5, Bytes(21, 0x77)))},
+        {'b', testing::EncodeBmp({56, 7, 5, 32, 6, {}, {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
+                                  testing::NoiseBytes(7 * 5 * 4, 5)})},
     };
     std::mt19937 random(20240611);
     const std::string path = dir.File("x");

@@ -1,4 +1,5 @@
-// BMP decoding through Qt's image reader, from memory, with the format forced to BMP.
+// BMP decoding: bit-field files in our own code, every other layout through Qt's image reader,
+// from memory, with the format forced to BMP.
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -7,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "korvix/picture/bmp_bitfields.h"
 #include "korvix/picture/bmp_header.h"
 #include "korvix/picture/bmp_reader.h"
 #include "korvix/picture/picture_decode.h"
@@ -100,6 +103,10 @@ DecodeResult DecodeBmpFile(const std::string& path, Bitmap& out) {
     DecodeResult r = ReadPictureFile(path, bytes);
     if (!r) {
         return r;
+    }
+    // Qt's reader widens a field of fewer than 8 bits by a shift and loses one of more.
+    if (const std::optional<BmpHeader> header = ReadBmpHeader(bytes); header && header->bitFields) {
+        return DecodeBitFieldBmp(bytes, *header, out);
     }
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     CheckedBuffer buffer(&data);

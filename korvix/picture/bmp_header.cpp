@@ -10,6 +10,8 @@ namespace {
 
 constexpr int64_t kFileHeaderBytes = 14;
 constexpr uint32_t kCoreHeaderBytes = 12;  // the old header: 16-bit sizes, 3-byte colour entries
+constexpr uint32_t kInfoHeaderBytes = 40;
+constexpr uint32_t kOs2HeaderBytes = 64;   // the masks of a bit-field file follow this one
 constexpr uint32_t kV4HeaderBytes = 108;   // from this size on the masks are in the header
 
 uint16_t Little16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -18,7 +20,42 @@ uint32_t Little32(const uint8_t* p) {
 }
 
 bool FullInfoHeader(uint32_t size) {
-    return size == 40 || size == 64 || size == kV4HeaderBytes || size == 124;
+    return size == kInfoHeaderBytes || size == kOs2HeaderBytes || size == kV4HeaderBytes || size == 124;
+}
+
+// The 40-byte header followed by the red, green and blue masks (52 bytes), and alpha's (56). The
+// reader takes these as the old header; only our own decoder reads them, at 16 and 32 bits.
+bool MaskInfoHeader(std::span<const uint8_t> file, uint32_t size) {
+    if ((size != 52 && size != 56) || file.size() < size_t(kFileHeaderBytes) + kInfoHeaderBytes) {
+        return false;
+    }
+    const uint16_t bits = Little16(file.data() + 28);
+    return bits == 16 || bits == 32;
+}
+
+// Decoded from masks in our own code: bit-field files and every 16-bit one (uncompressed as
+// 5-5-5), and 32-bit files with a 52 or 56-byte header (`maskHeader`), which the reader does not
+// know. The masks follow the first 40 bytes of the info header (inside all longer ones but the
+// 64-byte one, which they follow); an alpha mask, last, is not kept.
+void ReadMasks(std::span<const uint8_t> file, uint32_t infoSize, bool maskHeader, BmpHeader& h, int64_t& end) {
+    const bool fields = h.compression == BmpCompression::BitFields || h.compression == BmpCompression::AlphaBitFields;
+    if ((h.bitCount != 16 && h.bitCount != 32) || (!fields && h.bitCount == 32 && !maskHeader)) {
+        return;
+    }
+    h.bitFields = true;
+    if (!fields) {
+        h.masks = h.bitCount == 16 ? std::array<uint32_t, 3>{0x7C00, 0x3E0, 0x1F}
+                                   : std::array<uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
+        return;
+    }
+    const int64_t at = kFileHeaderBytes + (infoSize == kOs2HeaderBytes ? kOs2HeaderBytes : kInfoHeaderBytes);
+    const int64_t count = h.compression == BmpCompression::AlphaBitFields ? 4 : 3;
+    end = std::max(end, at + 4 * count);
+    if (int64_t(file.size()) >= at + 12) {
+        for (size_t i = 0; i < 3; ++i) {
+            h.masks[i] = Little32(file.data() + at + 4 * int64_t(i));
+        }
+    }
 }
 
 constexpr const char* kEndsEarly = "BMP data ends early";
@@ -146,14 +183,12 @@ std::string CheckRunLengthData(std::span<const uint8_t> data, const BmpHeader& h
 
 }  // namespace
 
-std::optional<BmpHeader> ReadBmpHeader(std::span<const uint8_t> file) {
-    if (file.size() < kFileHeaderBytes + 4 || file[0] != 'B' || file[1] != 'M') {
-        return std::nullopt;
-    }
+namespace {
+
+// The headers read in full (as the 40-byte header and what follows it) or as the old header.
+std::optional<BmpHeader> ReadHeaders(std::span<const uint8_t> file, uint32_t infoSize, bool full) {
     const uint8_t* p = file.data();
-    const uint32_t infoSize = Little32(p + 14);
-    const bool full = FullInfoHeader(infoSize);
-    if (file.size() < size_t(kFileHeaderBytes) + (full ? 40 : kCoreHeaderBytes)) {
+    if (file.size() < size_t(kFileHeaderBytes) + (full ? kInfoHeaderBytes : kCoreHeaderBytes)) {
         return std::nullopt;
     }
     BmpHeader h;
@@ -165,7 +200,7 @@ std::optional<BmpHeader> ReadBmpHeader(std::span<const uint8_t> file) {
         planes = Little16(p + 26);
         h.bitCount = Little16(p + 28);
         const uint32_t compression = Little32(p + 30);
-        if (compression > 3) {
+        if (compression > 3 && compression != 6) {
             return std::nullopt;
         }
         h.compression = BmpCompression(compression);
@@ -184,12 +219,13 @@ std::optional<BmpHeader> ReadBmpHeader(std::span<const uint8_t> file) {
     const bool known = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
     const bool fits = c == BmpCompression::None || (bits == 4 && c == BmpCompression::Rle4) ||
                       (bits == 8 && c == BmpCompression::Rle8) ||
-                      ((bits == 16 || bits == 32) && c == BmpCompression::BitFields);
+                      ((bits == 16 || bits == 32) &&
+                       (c == BmpCompression::BitFields || c == BmpCompression::AlphaBitFields));
     if (!known || !fits || planes != 1 || h.width <= 0 || h.height == 0 || h.height == INT32_MIN) {
         return std::nullopt;
     }
-    // The colour table (or the three masks of a bit-field file with a short header) follows the
-    // info header; the data starts after it, or further on where the file header says so.
+    // The colour table (or the masks of a bit-field file with a short header) follows the info
+    // header; the data starts after it, or further on where the file header says so.
     int64_t end = kFileHeaderBytes + infoSize;
     if (bits <= 8) {
         const int64_t colours = colourCount != 0 ? colourCount : int64_t(1) << bits;
@@ -197,12 +233,29 @@ std::optional<BmpHeader> ReadBmpHeader(std::span<const uint8_t> file) {
             return std::nullopt;
         }
         end += colours * (infoSize == kCoreHeaderBytes ? 3 : 4);
-    } else if (c == BmpCompression::BitFields && infoSize < kV4HeaderBytes) {
-        end += 12;
+    } else {
+        ReadMasks(file, infoSize, full && !FullInfoHeader(infoSize), h, end);
     }
     const int64_t offBits = int32_t(Little32(p + 10));
     h.dataStart = std::max(end, offBits);
     return h;
+}
+
+}  // namespace
+
+std::optional<BmpHeader> ReadBmpHeader(std::span<const uint8_t> file) {
+    if (file.size() < kFileHeaderBytes + 4 || file[0] != 'B' || file[1] != 'M') {
+        return std::nullopt;
+    }
+    const uint32_t infoSize = Little32(file.data() + 14);
+    // A 52 or 56-byte header that does not read in full is read as the old one, as the reader
+    // reads it, so that the data check weighs what the reader allocates.
+    if (MaskInfoHeader(file, infoSize)) {
+        if (std::optional<BmpHeader> h = ReadHeaders(file, infoSize, true)) {
+            return h;
+        }
+    }
+    return ReadHeaders(file, infoSize, FullInfoHeader(infoSize));
 }
 
 std::string CheckBmpData(std::span<const uint8_t> file) {

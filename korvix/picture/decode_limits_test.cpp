@@ -175,6 +175,10 @@ TEST(DecodeLimits, CraftedFilesAreRefusedFastWithoutLargeAllocations) {
         {"top-down 24-bit, 16 x 16777216", 'b', bmp(16, -16777216, 24, 0, Bytes(64, 0)), "BMP data ends early"},
         {"top-down 24-bit, 6 x 13893635", 'b', bmp(6, -13893635, 24, 0, Bytes(1, 0)), "BMP data ends early"},
         {"bottom-up 8-bit, 16384 x 16384", 'b', bmp(16384, 16384, 8, 0, Bytes(700, 0)), "BMP data ends early"},
+        {"top-down 32-bit fields, 16384 x 16384", 'b',
+         testing::EncodeBmp({56, 16384, -16384, 32, 3, {}, {0x3FF00000, 0xFFC00, 0x3FF, 0}, Bytes(64, 0)}),
+         "BMP data ends early"},
+        {"16-bit, 16384 x 16384", 'b', bmp(16384, 16384, 16, 0, Bytes(700, 0)), "BMP data ends early"},
     };
     cases.insert(cases.end(), std::begin(bmps), std::end(bmps));
     testing::TempFolder dir;

@@ -65,7 +65,9 @@ DecodeResult DecodeJpegFile(const std::string& path, Bitmap& out, DecodeBuffers&
 DecodeResult DecodeJpegMemory(std::span<const uint8_t> bytes, Bitmap& out);
 DecodeResult DecodeJpegMemory(std::span<const uint8_t> bytes, Bitmap& out, DecodeBuffers& buffers);
 
-// BMP through the window toolkit's reader (lives in the window library, korvix_picture_ui).
+// BMP: bit-field files (16 and 32-bit masks, 16-bit uncompressed 5-5-5) decoded from their masks
+// (bmp_bitfields.h), every other layout through the window toolkit's reader (lives in the window
+// library, korvix_picture_ui).
 DecodeResult DecodeBmpFile(const std::string& path, Bitmap& out);
 
 // Largest picture file read into memory.

@@ -63,13 +63,13 @@ std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec);
 // the 12-byte header, else 4) or bit-field masks, then `data` as stored (rows or a run-length
 // stream).
 struct BmpSpec {
-    int infoSize = 40;  // 12 (the old header), 40, 64, 108 or 124
+    int infoSize = 40;  // 12 (the old header), 40, 52, 56, 64, 108 or 124
     int width = 1;
     int height = 1;     // negative: rows stored top first
     int bitCount = 24;
-    int compression = 0;             // 1 RLE8, 2 RLE4, 3 bit fields
+    int compression = 0;             // 1 RLE8, 2 RLE4, 3 bit fields, 6 bit fields with alpha
     std::vector<uint32_t> palette;
-    std::vector<uint32_t> masks;     // red, green, blue: behind a 40 or 64-byte header, inside a longer one
+    std::vector<uint32_t> masks;     // red, green, blue (alpha): behind a 40 or 64-byte header, inside a longer one
     std::vector<uint8_t> data;
 };
 std::vector<uint8_t> EncodeBmp(const BmpSpec& spec);
@@ -82,6 +82,13 @@ std::vector<uint8_t> BmpRows(int bitCount, const std::vector<std::vector<uint32_
 // `lastEndOfLine` false the last row ends with end of bitmap alone.
 std::vector<uint8_t> RunLengthRows(int bitCount, const std::vector<std::vector<uint32_t>>& rows,
                                    bool lastEndOfLine = true);
+
+// A colour field of `bits` bits holding `value` at full range, 0 to 255: value x 255 / (2^bits - 1)
+// to the nearest integer (2 x value x 255 and (2^bits - 1) x odd differ in parity: no ties).
+constexpr uint8_t FullRange(uint64_t value, int bits) {
+    const uint64_t max = (uint64_t(1) << bits) - 1;
+    return uint8_t((2 * value * 255 + max) / (2 * max));
+}
 
 // Bytes of a fixed pseudo-random sequence (noise that does not compress).
 std::vector<uint8_t> NoiseBytes(size_t count, uint32_t seed);

@@ -5,6 +5,7 @@
 #include <png.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -242,17 +243,15 @@ std::vector<uint8_t> EncodeBmp(const BmpSpec& spec) {
         PutLittle(info, 2835, 4);
         PutLittle(info, uint32_t(spec.palette.size()), 4);
         PutLittle(info, 0, 4);
-        if (spec.infoSize >= 108) {
-            for (size_t i = 0; i < 3; ++i) {
-                PutLittle(info, i < spec.masks.size() ? spec.masks[i] : 0, 4);
-            }
+        // The masks follow a 40 or 64-byte header; a longer one holds them after its first 40
+        // bytes (a 52-byte one three of them, the fourth following it).
+        if (spec.infoSize == 64) {
+            info.resize(64, 0);
         }
-        info.resize(size_t(spec.infoSize), 0);
-        if (spec.infoSize < 108) {
-            for (uint32_t mask : spec.masks) {
-                PutLittle(info, mask, 4);
-            }
+        for (uint32_t mask : spec.masks) {
+            PutLittle(info, mask, 4);
         }
+        info.resize(std::max(info.size(), size_t(spec.infoSize)), 0);
     }
     for (uint32_t c : spec.palette) {
         PutLittle(info, c, core ? 3 : 4);  // stored blue, green, red (and a zero byte)
