@@ -20,7 +20,9 @@ std::u16string MapToTraditional(std::u16string_view text);
 // of them is missing or cannot be read.
 bool ChineseMappingLoads(ChineseMapping mapping);
 // The OpenCC configuration the mapping loads: "t2s.json" and "s2t.json" unless set, a name in
-// OpenCC's data folder or a path. Setting it (tests do) makes every thread load the mapping anew.
+// OpenCC's data folder or a path. Its dictionaries are read from its own folder, else from the data
+// folder; the working folder is never consulted. Setting it (tests do) makes every thread load the
+// mapping anew.
 std::string ChineseMappingConfig(ChineseMapping mapping);
 void SetChineseMappingConfig(ChineseMapping mapping, std::string config);
 

@@ -4,9 +4,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+
+#ifndef KORVIX_OPENCC_DATA
+#error "KORVIX_OPENCC_DATA names the system's OpenCC data folder (korvix_use_chinese_fixtures)"
+#endif
 
 namespace platform {
 namespace {
@@ -98,6 +103,56 @@ TEST(Chinese, ADamagedDictionaryIsAMappingThatCannotLoad) {
             EXPECT_TRUE(ChineseMappingLoads(c.mapping));
         }
     }
+    std::filesystem::remove_all(folder);
+}
+
+// Configurations and dictionaries planted in the working folder are never read: a configuration
+// named alone is the data folder's, and its dictionaries come from its own folder, else the data
+// folder. The planted ones here are a cut TSCharacters.ocd2 and an s2t.json naming a dictionary
+// that does not exist.
+TEST(Chinese, TheWorkingFolderIsNeverConsulted) {
+    char pattern[] = "/tmp/chinese_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::string data = KORVIX_OPENCC_DATA;
+    ASSERT_FALSE(testing::WriteDamagedMappingConfig(folder.string(), ChineseMapping::ToSimplified).empty());
+    std::ofstream(folder / "s2t.json") << R"({"name": "planted", "segmentation": {"type": "mmseg", )"
+                                       << R"("dict": {"type": "ocd2", "file": "bogus.ocd2"}}, "conversion_chain": []})";
+    // Copies of the system's configurations in a folder of their own, one beside a cut dictionary.
+    std::filesystem::create_directory(folder / "own");
+    std::filesystem::copy_file(data + "/t2s.json", folder / "own/t2s.json");
+    std::filesystem::copy_file(data + "/s2t.json", folder / "own/s2t.json");
+    std::filesystem::copy_file(folder / "TSCharacters.ocd2", folder / "own/TSCharacters.ocd2");
+
+    struct RestoreWorkingFolder {
+        std::filesystem::path path = std::filesystem::current_path();
+        ~RestoreWorkingFolder() { std::filesystem::current_path(path); }
+    } restore;
+    std::filesystem::current_path(folder);
+    struct Case {
+        ChineseMapping mapping;
+        std::string config;
+        bool loads;
+    };
+    const Case kCases[] = {
+        {ChineseMapping::ToSimplified, "t2s.json", true},
+        {ChineseMapping::ToTraditional, "s2t.json", true},
+        {ChineseMapping::ToSimplified, "own/t2s.json", false},  // the cut dictionary beside it is read
+        {ChineseMapping::ToTraditional, (folder / "own/s2t.json").string(), true},  // the data folder's
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.config);
+        SetChineseMappingConfig(c.mapping, c.config);
+        EXPECT_EQ(ChineseMappingLoads(c.mapping), c.loads);
+        if (c.mapping == ChineseMapping::ToSimplified) {
+            EXPECT_EQ(MapToSimplified(u"\u767C\u9F8D\u83EF"), c.loads ? u"\u53D1\u9F99\u534E" : u"");
+        } else {
+            EXPECT_EQ(MapToTraditional(u"\u53D1\u9F99\u534E"), c.loads ? u"\u767C\u9F8D\u83EF" : u"");
+        }
+    }
+    SetChineseMappingConfig(ChineseMapping::ToSimplified, "t2s.json");
+    SetChineseMappingConfig(ChineseMapping::ToTraditional, "s2t.json");
+    std::filesystem::current_path(restore.path);
     std::filesystem::remove_all(folder);
 }
 
