@@ -153,7 +153,12 @@ bool WriteAll(int fd, std::string_view bytes) {
 // failure: a mapping that cannot be loaded, or a conversion that fails. OpenCC reads the resolved
 // configuration from an anonymous file in memory, opened by its absolute /proc path.
 opencc_t Open(const std::string& config) {
-    const std::string json = ResolvedConfig(config);
+    std::string json;
+    try {
+        json = ResolvedConfig(config);  // reading a folder throws
+    } catch (...) {
+        return kNoConverter;
+    }
     if (json.empty()) {
         return kNoConverter;
     }

@@ -139,6 +139,7 @@ TEST(Chinese, TheWorkingFolderIsNeverConsulted) {
         {ChineseMapping::ToTraditional, "s2t.json", true},
         {ChineseMapping::ToSimplified, "own/t2s.json", false},  // the cut dictionary beside it is read
         {ChineseMapping::ToTraditional, (folder / "own/s2t.json").string(), true},  // the data folder's
+        {ChineseMapping::ToSimplified, (folder / "own").string(), false},  // a folder is no configuration
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.config);
