@@ -395,6 +395,11 @@ constexpr size_t kIconvPiece = 256;
 
 // Converts `in` from one code page to another; what the target cannot hold becomes "?".
 std::string Convert(std::string_view in, int from, int to) {
+    if (from == 65001 && to == 65001) {
+        // glibc's UTF-8 to UTF-8 lets forms past U+10FFFF through (F4 90 on, F5-F7, five and six
+        // bytes); read through UTF-16 they are invalid units like any other.
+        return Convert(Convert(in, 65001, 1200), 1200, 65001);
+    }
     std::string out;
     iconv_t cd = Converter(from, to);
     if (cd == reinterpret_cast<iconv_t>(-1) || in.empty()) {

@@ -157,6 +157,9 @@ TEST(CodePages, AnInvalidUnitIsOneUnknownCharacterAndTheNextIsKept) {
         {"\xF0\x9F\x98\n", "?\n"},   {"\x80" "A", "?A"},            {"A\xBF\xBF" "B", "A??B"},
         {"\xC0\x80" "A", "??A"},     {"\xED\xA0\x80" "A", "???A"},  {"\xF4\x8F\xBF" "A", "?A"},
         {"\xE0\x80\x80" "1", "???1"}, {"\xFF" "1", "?1"},
+        // Past U+10FFFF: after F4 the second byte stops at 8F, F5-F7 and longer forms start nothing.
+        {"\xF4\x90\x80\x80" "A", "????A"}, {"\xF5\x80\x80\x80" "A", "????A"},
+        {"\xF8\x88\x80\x80\x80" "1", "?????1"},
     };
     for (const Utf8Case& c : kUtf8) {
         for (int codePage : {936, 950, 65001}) {
@@ -165,7 +168,7 @@ TEST(CodePages, AnInvalidUnitIsOneUnknownCharacterAndTheNextIsKept) {
         EXPECT_EQ(platform::Utf8ToUtf16(c.bytes), Widened(c.text)) << c.text;
     }
     EXPECT_EQ(platform::Utf8ToCodePage("\xE4\xB8\xAD\xC3" "1", 936), "\xD6\xD0?1");
-    // Past U+10FFFF (glibc's UTF-8 to UTF-8 lets it through).
+    EXPECT_EQ(platform::CodePageToUtf8("\xF4\x90\x80\x80\xFC\x84\x80\x80\x80\x80" "A", 65001), "??????????A");
     EXPECT_EQ(platform::Utf8ToUtf16("\xF4\x90\x80\x80" "A"), u"????A");
     EXPECT_EQ(platform::Utf8ToCodePage("\xF4\x90\x80\x80" "A", 950), "????A");
 }
