@@ -104,8 +104,14 @@ DecodeResult DecodeBmpFile(const std::string& path, Bitmap& out) {
     if (!r) {
         return r;
     }
+    // Headers the reader refuses are refused here, before the zero-filled picture is allocated
+    // (a colour table of more than 256 entries would otherwise cost the whole picture first).
+    const std::optional<BmpHeader> header = ReadBmpHeader(bytes);
+    if (!header) {
+        return DecodeResult::Fail("not a readable BMP file");
+    }
     // Qt's reader widens a field of fewer than 8 bits by a shift and loses one of more.
-    if (const std::optional<BmpHeader> header = ReadBmpHeader(bytes); header && header->bitFields) {
+    if (header->bitFields) {
         return DecodeBitFieldBmp(bytes, *header, out);
     }
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));

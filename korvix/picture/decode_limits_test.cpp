@@ -179,6 +179,9 @@ TEST(DecodeLimits, CraftedFilesAreRefusedFastWithoutLargeAllocations) {
          testing::EncodeBmp({56, 16384, -16384, 32, 3, {}, {0x3FF00000, 0xFFC00, 0x3FF, 0}, Bytes(64, 0)}),
          "BMP data ends early"},
         {"16-bit, 16384 x 16384", 'b', bmp(16384, 16384, 16, 0, Bytes(700, 0)), "BMP data ends early"},
+        {"8-bit with 257 colours, 16384 x 16384", 'b',
+         testing::EncodeBmp({40, 16384, 16384, 8, 0, std::vector<uint32_t>(257, 0x336699), {}, Bytes(64, 0)}),
+         "not a readable BMP file"},
     };
     cases.insert(cases.end(), std::begin(bmps), std::end(bmps));
     testing::TempFolder dir;
