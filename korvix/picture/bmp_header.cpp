@@ -181,10 +181,6 @@ std::string CheckRunLengthData(std::span<const uint8_t> data, const BmpHeader& h
     return marks.Marked() < pixels ? kUncoded : "";
 }
 
-}  // namespace
-
-namespace {
-
 // The headers read in full (as the 40-byte header and what follows it) or as the old header.
 std::optional<BmpHeader> ReadHeaders(std::span<const uint8_t> file, uint32_t infoSize, bool full) {
     const uint8_t* p = file.data();

@@ -31,7 +31,7 @@ struct BmpHeader {
     int64_t RowStride() const { return (width * bitCount + 31) / 32 * 4; }
 };
 
-// The headers of `file`. Empty when they are not ones the reader takes (it refuses those itself,
+// The headers of `file`. Empty when they are not ones the reader takes (the decoder refuses those
 // before it allocates anything): no "BM", a cut header, an unknown bit depth or compression, no
 // width or height, a colour table of more than 256 entries. A header of a size other than 40, 64,
 // 108 or 124 bytes is read as the old 12-byte one, as the reader does, except the 52 and 56-byte
